@@ -43,4 +43,13 @@ std::string NegotiationLog(const Context& context) {
     throw std::runtime_error("the user properties hold no negotiation log");
 }
 
+std::string NegotiationLogIfAny(const Context& context) noexcept {
+    if (context.get() == nullptr) return std::string();
+    try {
+        return NegotiationLog(context);
+    } catch (const std::exception&) {
+        return std::string();
+    }
+}
+
 }  // namespace qxexample

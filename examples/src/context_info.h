@@ -19,4 +19,8 @@ std::string InitiatorName(const Context& context);
 // properties hold no log record.
 std::string NegotiationLog(const Context& context);
 
+// The negotiation log of a context whose establishment may have failed;
+// empty when there is no context or it gives no log.
+std::string NegotiationLogIfAny(const Context& context) noexcept;
+
 }  // namespace qxexample

@@ -23,6 +23,19 @@ void CheckSendingErrorToken(const char* call, gssp_status major, gssp_status min
     throw GssError(call, major, minor);
 }
 
+// A server that refuses sends its rejection token and then its reason; when
+// the client's call fails on such a token, the reason is what to report.
+void ThrowServerReasonIfAny(Socket& socket) {
+    socket.SetLimits(std::chrono::milliseconds(500), Clock::time_point::max());
+    try {
+        ReceiveFrame(socket, "server's reason");
+    } catch (const PeerRefused&) {
+        throw;
+    } catch (const NetError&) {
+        // No reason came: the client's own failure is what gets reported.
+    }
+}
+
 }  // namespace
 
 void InitiateContext(Socket& socket, gssp_OID mechanism, qxgss_cred_t cred, Context& context) {
@@ -34,6 +47,7 @@ void InitiateContext(Socket& socket, gssp_OID mechanism, qxgss_cred_t cred, Cont
         const gssp_status major = qxgss_init_sec_context(&minor, cred, context.out(), mechanism, nullptr, 0, &in,
                                                          out.get(), nullptr, nullptr);
         const std::string token = out.Bytes();
+        if (GSSP_ERROR(major) && !input.empty()) ThrowServerReasonIfAny(socket);
         CheckSendingErrorToken("qxgss_init_sec_context", major, minor, socket, token);
         const bool complete = (major & GSSP_S_CONTINUE_NEEDED) == 0;
         if (complete && token.empty()) return;

@@ -28,14 +28,36 @@ const std::string& Options::Required(const std::string& name) const {
     return it->second;
 }
 
+namespace {
+
+// Digits only, at most `width` of them; false for anything else.
+bool ParseDigits(const std::string& text, std::size_t width, unsigned long& value) {
+    if (text.empty() || text.size() > width) return false;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    value = std::stoul(text);
+    return true;
+}
+
+}  // namespace
+
+int Options::Number(const OptionNumber& option) const {
+    if (!Has(option.name)) return option.fallback;
+    const std::string& text = Required(option.name);
+    unsigned long value = 0;
+    if (!ParseDigits(text, 9, value) || value < static_cast<unsigned long>(option.min) ||
+        value > static_cast<unsigned long>(option.max)) {
+        throw UsageError("--" + std::string(option.name) + " must be a number " + std::to_string(option.min) + ".." +
+                         std::to_string(option.max) + ", not \"" + text + "\"");
+    }
+    return static_cast<int>(value);
+}
+
 std::uint16_t Options::Port(const std::string& name, bool allow_any) const {
     const std::string& text = Required(name);
     unsigned long value = 0;
-    bool digits = !text.empty() && text.size() <= 5;
-    for (const char c : text) {
-        if (c < '0' || c > '9') digits = false;
-    }
-    if (digits) value = std::stoul(text);
+    const bool digits = ParseDigits(text, 5, value);
     if (!digits || value > 65535 || (value == 0 && !allow_any)) {
         throw UsageError("--" + name + " must be a port number " + (allow_any ? "0" : "1") + "..65535, not \"" +
                          text + "\"");

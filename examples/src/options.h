@@ -16,6 +16,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A whole-number option: its name, the value when it is not given and the
+// range it must lie in.
+struct OptionNumber {
+    const char* name;
+    int fallback;
+    int min;
+    int max;
+};
+
 struct OptionSpec {
     std::string name;  // without the leading "--"
     bool takes_value;
@@ -33,6 +42,7 @@ public:
     // A TCP port; 0 only when `allow_any`.
     std::uint16_t Port(const std::string& name, bool allow_any) const;
     std::string Value(const std::string& name, const std::string& fallback) const;
+    int Number(const OptionNumber& option) const;
 
 private:
     std::map<std::string, std::string> values_;

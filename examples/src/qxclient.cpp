@@ -1,13 +1,12 @@
 // qxclient: connects to a qxserver on 127.0.0.1, establishes a QXNEGO
 // context and exchanges protected messages with it.
-//
-//   qxclient --config FILE --libs PATH --port N [--logon TEXT] [--message TEXT] [--show-log]
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "arguments.h"
 #include "context_info.h"
+#include "failure_report.h"
 #include "framework_start.h"
 #include "framing.h"
 #include "negotiation.h"
@@ -22,6 +21,18 @@ namespace {
 const char kUsage[] =
     "usage: qxclient --config FILE --libs PATH --port N [--logon TEXT] [--message TEXT] [--show-log]\n";
 
+const char kHelp[] =
+    "Connects to qxserver on 127.0.0.1: a QXNEGO negotiation, then protected messages.\n"
+    "\n"
+    "  --config FILE   the compiled configuration (qxgssconfig.bin)\n"
+    "  --libs PATH     folders of the mechanism libraries (':' natively, ';' on Windows)\n"
+    "  --port N        the server's port\n"
+    "  --logon TEXT    logon data of the credential's name (e.g. authcid=alice);\n"
+    "                  without it no credential is given (single sign-on)\n"
+    "  --message TEXT  the text sent to the server (default \"hello from qxclient\")\n"
+    "  --show-log      print the negotiation log\n"
+    "  --help          this text\n";
+
 // A credential whose name carries the logon data.
 void AcquireLogonCredential(gssp_OID nego, const std::string& logon, Credential& cred) {
     gssp_name_desc name = {GSS_C_NT_QXAT_MECHDATA_UTF8, InputBuffer(logon)};
@@ -29,9 +40,29 @@ void AcquireLogonCredential(gssp_OID nego, const std::string& logon, Credential&
     Check("qxgss_acquire_cred", qxgss_acquire_cred(&minor, nego, &name, 0, GSSP_C_INITIATE, cred.out()), minor);
 }
 
+// The negotiation and the messages, once connected.
+void Exchange(Socket& socket, gssp_OID nego, const Credential& cred, const std::string& message, bool show_log,
+              Context& context) {
+    InitiateContext(socket, nego, cred.get(), context);
+    PrintLine("selected mechanism: ", SelectedMechanism(context));
+    if (show_log) PrintLine("negotiation log:\n", NegotiationLog(context));
+
+    SendFrame(socket, Wrap(context, message));
+    PrintLine("reply: ", Unwrap(context, ReceiveFrame(socket, "wrapped reply")));
+
+    SendFrame(socket, message);
+    SendFrame(socket, GetMic(context, message));
+    VerifyMic(context, message, ReceiveFrame(socket, "server's MIC"));
+    PrintLine("MIC verified", "");
+}
+
 int Run(int argc, char** argv) {
     const Options options(Utf8Arguments(argc, argv), {{"config", true}, {"libs", true}, {"port", true}, {"logon", true},
-                                       {"message", true}, {"show-log", false}});
+                                       {"message", true}, {"show-log", false}, {"help", false}});
+    if (options.Has("help")) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
+    }
     const std::string config = options.Required("config");
     const std::string libs = options.Required("libs");
     const std::uint16_t port = options.Port("port", false);
@@ -47,18 +78,13 @@ int Run(int argc, char** argv) {
 
     Socket socket = ConnectLoopback(port);
     Context context;
-    InitiateContext(socket, nego, cred.get(), context);
-    PrintLine("selected mechanism: ", SelectedMechanism(context));
-    if (show_log) PrintLine("negotiation log:\n", NegotiationLog(context));
-
-    SendFrame(socket, Wrap(context, message));
-    PrintLine("reply: ", Unwrap(context, ReceiveFrame(socket, "wrapped reply")));
-
-    SendFrame(socket, message);
-    SendFrame(socket, GetMic(context, message));
-    VerifyMic(context, message, ReceiveFrame(socket, "server's MIC"));
-    PrintLine("MIC verified", "");
-    return 0;
+    try {
+        Exchange(socket, nego, cred, message, show_log, context);
+        return 0;
+    } catch (const std::exception& e) {
+        ReportFailure({"qxclient", "server", show_log}, e, context, socket);
+        return 1;
+    }
 }
 
 }  // namespace
@@ -68,11 +94,10 @@ int main(int argc, char** argv) {
     try {
         return qxexample::Run(argc, argv);
     } catch (const qxexample::UsageError& e) {
-        std::fprintf(stderr, "qxclient: %s\n%s", e.what(), qxexample::kUsage);
+        qxexample::PrintErrorLines(std::string("qxclient: ") + e.what() + "\n" + qxexample::kUsage);
         return 2;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxclient: error: %s\n", e.what());
+        qxexample::PrintErrorLines(std::string("qxclient: error: ") + e.what() + "\n");
         return 1;
     }
 }

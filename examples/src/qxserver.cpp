@@ -1,13 +1,16 @@
-// qxserver: accepts connections on 127.0.0.1, one at a time, establishes a
-// QXNEGO context with each client and exchanges protected messages with it.
-//
-//   qxserver --config FILE --libs PATH [--port N] [--once] [--show-log]
+// qxserver: accepts connections on 127.0.0.1, serves each on a thread of
+// its own (up to a cap), establishes a QXNEGO context with each client and
+// exchanges protected messages with it.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <thread>
 
 #include "arguments.h"
+#include "connection_slots.h"
 #include "context_info.h"
+#include "failure_report.h"
 #include "framework_start.h"
 #include "framing.h"
 #include "negotiation.h"
@@ -19,16 +22,41 @@
 namespace qxexample {
 namespace {
 
-const char kUsage[] = "usage: qxserver --config FILE --libs PATH [--port N] [--once] [--show-log]\n";
+const char kUsage[] =
+    "usage: qxserver --config FILE --libs PATH [--port N] [--once] [--show-log]\n"
+    "                [--max-connections N] [--frame-timeout S] [--connection-timeout S]\n";
+
+const char kHelp[] =
+    "Serves qxclient over loopback TCP: a QXNEGO negotiation, then protected messages.\n"
+    "\n"
+    "  --config FILE           the compiled configuration (qxgssconfig.bin)\n"
+    "  --libs PATH             folders of the mechanism libraries (':' natively, ';' on Windows)\n"
+    "  --port N                port on 127.0.0.1 (default 0: the system chooses; printed first)\n"
+    "  --once                  serve one connection, exit 0 when it succeeded, 1 when not\n"
+    "  --show-log              print the negotiation log of every connection\n"
+    "  --max-connections N     connections served at once (default 64); more are refused\n"
+    "  --frame-timeout S       seconds one frame may take to come or go (default 10)\n"
+    "  --connection-timeout S  seconds one connection may last (default 60)\n"
+    "  --help                  this text\n";
+
+const OptionNumber kMaxConnections = {"max-connections", 64, 1, 1024};
+const OptionNumber kFrameTimeout = {"frame-timeout", 10, 1, 3600};
+const OptionNumber kConnectionTimeout = {"connection-timeout", 60, 1, 86400};
+
+struct Settings {
+    gssp_OID nego;
+    bool show_log;
+    std::chrono::seconds frame_limit;
+    std::chrono::seconds connection_limit;
+};
 
 // One client, from the first negotiation token to the server's MIC.
-void Serve(Socket& socket, gssp_OID nego, bool show_log) {
-    Context context;
-    AcceptContext(socket, nego, context);
+void Exchange(Socket& socket, const Settings& settings, Context& context) {
+    AcceptContext(socket, settings.nego, context);
     PrintLine("selected mechanism: ", SelectedMechanism(context));
     const std::string client = InitiatorName(context);
     PrintLine("client: ", client.empty() ? "(not named)" : client);
-    if (show_log) PrintLine("negotiation log:\n", NegotiationLog(context));
+    if (settings.show_log) PrintLine("negotiation log:\n", NegotiationLog(context));
 
     const std::string message = Unwrap(context, ReceiveFrame(socket, "wrapped message"));
     PrintLine("received: ", message);
@@ -41,31 +69,65 @@ void Serve(Socket& socket, gssp_OID nego, bool show_log) {
     SendFrame(socket, GetMic(context, signed_text));
 }
 
+// Serves one connection within its limits; true when it succeeded.
+bool Serve(Socket socket, const Settings& settings) {
+    socket.SetLimits(settings.frame_limit, Clock::now() + settings.connection_limit);
+    Context context;
+    try {
+        Exchange(socket, settings, context);
+        return true;
+    } catch (const std::exception& e) {
+        ReportFailure({"qxserver", "client", settings.show_log}, e, context, socket);
+        return false;
+    }
+}
+
 int Run(int argc, char** argv) {
-    const Options options(Utf8Arguments(argc, argv), {{"config", true}, {"libs", true}, {"port", true}, {"once", false},
-                                       {"show-log", false}});
+    const Options options(Utf8Arguments(argc, argv),
+                          {{"config", true}, {"libs", true}, {"port", true}, {"once", false}, {"show-log", false},
+                           {kMaxConnections.name, true}, {kFrameTimeout.name, true}, {kConnectionTimeout.name, true},
+                           {"help", false}});
+    if (options.Has("help")) {
+        std::printf("%s\n%s", kUsage, kHelp);
+        return 0;
+    }
     const std::string config = options.Required("config");
     const std::string libs = options.Required("libs");
     const std::uint16_t port = options.Has("port") ? options.Port("port", true) : 0;
     const bool once = options.Has("once");
+    ConnectionSlots slots(options.Number(kMaxConnections));
     const bool show_log = options.Has("show-log");
+    const std::chrono::seconds frame_limit(options.Number(kFrameTimeout));
+    const std::chrono::seconds connection_limit(options.Number(kConnectionTimeout));
 
     SocketLibrary sockets;
-    const gssp_OID nego = StartFramework(config, libs);
+    const Settings settings = {StartFramework(config, libs), show_log, frame_limit, connection_limit};
     Listener listener(port);
-    std::printf("listening on %u\n", static_cast<unsigned>(listener.Port()));
-    std::fflush(stdout);
+    PrintLine("listening on ", std::to_string(listener.Port()));
+    if (once) return Serve(listener.Accept(), settings) ? 0 : 1;
+    // From here on the server runs until it is stopped: the connections'
+    // threads may use `slots` and `settings` for as long as they run.
     for (;;) {
-        Socket socket = listener.Accept();
-        bool ok = true;
+        Socket socket;
         try {
-            Serve(socket, nego, show_log);
-        } catch (const std::exception& e) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "qxserver: error: %s\n", e.what());
-            ok = false;
+            socket = listener.Accept();
+        } catch (const NetError& e) {
+            // Out of descriptors, say: the connections being served go on.
+            PrintErrorLines(std::string("qxserver: error: ") + e.what() + "\n");
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
         }
-        if (once) return ok ? 0 : 1;
+        if (!slots.TryTake()) {
+            const std::string busy =
+                "the server is busy: it serves " + std::to_string(slots.capacity()) + " connections at once";
+            SendRefusal(socket, busy);
+            PrintErrorLines("qxserver: error: refused a connection: " + busy + "\n");
+            continue;
+        }
+        std::thread([&slots, &settings](Socket connection) {
+            Serve(std::move(connection), settings);
+            slots.Give();
+        }, std::move(socket)).detach();
     }
 }
 
@@ -76,11 +138,10 @@ int main(int argc, char** argv) {
     try {
         return qxexample::Run(argc, argv);
     } catch (const qxexample::UsageError& e) {
-        std::fprintf(stderr, "qxserver: %s\n%s", e.what(), qxexample::kUsage);
+        qxexample::PrintErrorLines(std::string("qxserver: ") + e.what() + "\n" + qxexample::kUsage);
         return 2;
     } catch (const std::exception& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxserver: error: %s\n", e.what());
+        qxexample::PrintErrorLines(std::string("qxserver: error: ") + e.what() + "\n");
         return 1;
     }
 }

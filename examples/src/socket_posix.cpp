@@ -1,8 +1,10 @@
 // The loopback sockets on POSIX systems.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,12 +31,13 @@ sockaddr_in Loopback(std::uint16_t port) {
     return address;
 }
 
-void SetReceiveTimeout(int fd) {
-    timeval timeout{};
-    timeout.tv_sec = kReceiveTimeoutSeconds;
-    if (setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout) != 0) {
-        Fail("cannot set the receive timeout", errno);
-    }
+// Every frame goes out at once (no waiting for an acknowledgement that
+// delayed acknowledgement holds back), and no call blocks past a deadline.
+void PrepareConnection(int fd) {
+    const int on = 1;
+    if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) Fail("cannot set TCP_NODELAY", errno);
+    const int flags = fcntl(fd, F_GETFL, 0);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) Fail("cannot make the socket non-blocking", errno);
 }
 
 }  // namespace
@@ -56,6 +59,17 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
+bool Socket::Wait(bool for_write, int milliseconds) {
+    pollfd entry{};
+    entry.fd = Fd(handle_);
+    entry.events = for_write ? POLLOUT : POLLIN;
+    for (;;) {
+        const int ready = poll(&entry, 1, milliseconds);
+        if (ready >= 0) return ready > 0;
+        if (errno != EINTR) Fail("cannot wait for the peer", errno);
+    }
+}
+
 void Socket::SendAll(const void* data, std::size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
@@ -63,6 +77,10 @@ void Socket::SendAll(const void* data, std::size_t size) {
         const ssize_t sent = send(Fd(handle_), at, size, MSG_NOSIGNAL);
         if (sent < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                Wait(true, MillisecondsLeft());
+                continue;
+            }
             Fail("cannot send to the peer", errno);
         }
         at += sent;
@@ -81,7 +99,8 @@ std::size_t Socket::ReceiveUpTo(void* data, std::size_t size) {
             // A peer that closed abruptly is a closed connection.
             if (errno == ECONNRESET) break;
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                throw NetError("no data from the peer for " + std::to_string(kReceiveTimeoutSeconds) + " seconds");
+                Wait(false, MillisecondsLeft());
+                continue;
             }
             Fail("cannot receive from the peer", errno);
         }
@@ -104,7 +123,7 @@ Listener::Listener(std::uint16_t port) {
         Fail("cannot listen on 127.0.0.1:" + std::to_string(port), error);
     }
     socklen_t length = sizeof address;
-    if (listen(fd, 4) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (listen(fd, SOMAXCONN) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         close(fd);
         handle_ = kNoSocket;
@@ -122,7 +141,7 @@ Socket Listener::Accept() {
         const int fd = accept(Fd(handle_), nullptr, nullptr);
         if (fd >= 0) {
             Socket connection(static_cast<SocketHandle>(fd));
-            SetReceiveTimeout(fd);
+            PrepareConnection(fd);
             return connection;
         }
         if (errno != EINTR) Fail("cannot accept a connection", errno);
@@ -137,7 +156,7 @@ Socket ConnectLoopback(std::uint16_t port) {
     if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         Fail("cannot connect to 127.0.0.1:" + std::to_string(port), errno);
     }
-    SetReceiveTimeout(fd);
+    PrepareConnection(fd);
     return connection;
 }
 

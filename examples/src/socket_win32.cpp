@@ -37,12 +37,15 @@ sockaddr_in Loopback(std::uint16_t port) {
     return address;
 }
 
-void SetReceiveTimeout(SOCKET s) {
-    const DWORD milliseconds = kReceiveTimeoutSeconds * 1000;
-    if (setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&milliseconds), sizeof milliseconds) !=
-        0) {
-        Fail("cannot set the receive timeout", WSAGetLastError());
+// Every frame goes out at once (no waiting for an acknowledgement that
+// delayed acknowledgement holds back), and no call blocks past a deadline.
+void PrepareConnection(SOCKET s) {
+    const BOOL on = TRUE;
+    if (setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on) != 0) {
+        Fail("cannot set TCP_NODELAY", WSAGetLastError());
     }
+    u_long non_blocking = 1;
+    if (ioctlsocket(s, FIONBIO, &non_blocking) != 0) Fail("cannot make the socket non-blocking", WSAGetLastError());
 }
 
 // Send and receive take int lengths.
@@ -72,11 +75,31 @@ Socket& Socket::operator=(Socket&& other) noexcept {
     return *this;
 }
 
+bool Socket::Wait(bool for_write, int milliseconds) {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(Sock(handle_), &set);
+    timeval timeout{};
+    timeout.tv_sec = milliseconds / 1000;
+    timeout.tv_usec = (milliseconds % 1000) * 1000;
+    const int ready = select(0, for_write ? nullptr : &set, for_write ? &set : nullptr, nullptr,
+                             milliseconds < 0 ? nullptr : &timeout);
+    if (ready == SOCKET_ERROR) Fail("cannot wait for the peer", WSAGetLastError());
+    return ready > 0;
+}
+
 void Socket::SendAll(const void* data, std::size_t size) {
     const char* at = static_cast<const char*>(data);
     while (size > 0) {
         const int sent = send(Sock(handle_), at, static_cast<int>(size < kChunk ? size : kChunk), 0);
-        if (sent == SOCKET_ERROR) Fail("cannot send to the peer", WSAGetLastError());
+        if (sent == SOCKET_ERROR) {
+            const int error = WSAGetLastError();
+            if (error == WSAEWOULDBLOCK) {
+                Wait(true, MillisecondsLeft());
+                continue;
+            }
+            Fail("cannot send to the peer", error);
+        }
         at += sent;
         size -= static_cast<std::size_t>(sent);
     }
@@ -91,8 +114,9 @@ std::size_t Socket::ReceiveUpTo(void* data, std::size_t size) {
         if (got == 0) break;
         if (got == SOCKET_ERROR) {
             const int error = WSAGetLastError();
-            if (error == WSAETIMEDOUT) {
-                throw NetError("no data from the peer for " + std::to_string(kReceiveTimeoutSeconds) + " seconds");
+            if (error == WSAEWOULDBLOCK) {
+                Wait(false, MillisecondsLeft());
+                continue;
             }
             // A peer that closed abruptly is a closed connection, as on POSIX.
             if (error == WSAECONNRESET) break;
@@ -109,7 +133,7 @@ Listener::Listener(std::uint16_t port) {
     handle_ = static_cast<SocketHandle>(s);
     sockaddr_in address = Loopback(port);
     int length = sizeof address;
-    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 4) != 0 ||
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, SOMAXCONN) != 0 ||
         getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = WSAGetLastError();
         closesocket(s);
@@ -127,7 +151,7 @@ Socket Listener::Accept() {
     const SOCKET s = accept(Sock(handle_), nullptr, nullptr);
     if (s == INVALID_SOCKET) Fail("cannot accept a connection", WSAGetLastError());
     Socket connection(static_cast<SocketHandle>(s));
-    SetReceiveTimeout(s);
+    PrepareConnection(s);
     return connection;
 }
 
@@ -139,7 +163,7 @@ Socket ConnectLoopback(std::uint16_t port) {
     if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         Fail("cannot connect to 127.0.0.1:" + std::to_string(port), WSAGetLastError());
     }
-    SetReceiveTimeout(s);
+    PrepareConnection(s);
     return connection;
 }
 
