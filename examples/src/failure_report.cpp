@@ -37,12 +37,14 @@ void ReportFailure(const Side& side, const std::exception& error, const Context&
         text = prefix + "error: the " + side.peer + " refused: " + (peer_lines.empty() ? "" : peer_lines[0]) + "\n";
         for (std::size_t k = 1; k < peer_lines.size(); ++k) text += prefix + side.peer + ": " + peer_lines[k] + "\n";
     } else {
-        SendRefusal(socket, std::string(error.what()) + "\n" + own_lines);
         text = prefix + "error: " + error.what() + "\n";
     }
     for (const std::string& line : Lines(own_lines)) text += prefix + line + "\n";
     PrintErrorLines(text);
     if (side.show_log && !log.empty()) PrintLine("negotiation log:\n", log);
+    // Told last, so that whoever reads the refusal finds this side's report
+    // already written.
+    if (refused == nullptr) SendRefusal(socket, std::string(error.what()) + "\n" + own_lines);
 }
 
 }  // namespace qxexample

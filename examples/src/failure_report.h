@@ -16,13 +16,13 @@ struct Side {
     bool show_log;        // print the whole negotiation log too
 };
 
-// Tells the peer why (unless the peer is the one that refused) in a
-// refusal frame: the error, then a line per mechanism. Then prints on
-// stderr
+// Prints on stderr
 //   qxserver: error: <the error>                (or: the client refused: ...)
 //   qxserver: client: M1 rejected: ...          (the peer's lines, if it sent any)
 //   qxserver: M1 rejected: Due to Policy        (this side's)
-// and, when asked, the negotiation log on stdout.
+// and, when asked, the negotiation log on stdout; then tells the peer why
+// (unless the peer is the one that refused) in a refusal frame: the error,
+// then a line per mechanism.
 void ReportFailure(const Side& side, const std::exception& error, const Context& context, Socket& socket);
 
 }  // namespace qxexample

@@ -11,6 +11,7 @@ Groups:
   bad_clients  a fake client (garbage, oversized or cut frames) against qxserver
   bad_servers  qxclient against fake servers and a tampering relay
   arguments    command lines and start-ups that cannot run
+  connections  many clients at once, idle and slow peers, the cap
 """
 import argparse
 import os
@@ -21,6 +22,7 @@ import struct
 import subprocess
 import sys
 import threading
+import time
 
 MAX_FRAME = 1 << 20
 START_TIMEOUT = 120  # the first Wine start in a fresh prefix is slow
@@ -57,6 +59,11 @@ def read_exactly(conn, size):
             return None
         data += chunk
     return data
+
+
+def refusal(reason):
+    """The frame a side sends when it gives up: the length word with its top bit set."""
+    return struct.pack(">I", 0x80000000 | len(reason)) + reason
 
 
 def read_frame(conn):
@@ -169,12 +176,27 @@ def expect(condition, message):
         raise Failure(message)
 
 
+OUTCOME_LINE = re.compile(r"^qx(?:server|client): (?:(?:client|server): )?(\S+ (?:available|selected|rejected): .*)\n",
+                          re.M)
+
+
+def outcomes(err, peer=None):
+    """The mechanism lines of a failure report: this side's (peer None) or
+    those the peer sent ("client" or "server")."""
+    prefix = "" if peer is None else peer + ": "
+    return [m.group(1) for m in re.finditer(r"^qx(?:server|client): %s(\S+ (?:available|selected|rejected): .*)$"
+                                            % prefix, err, re.M)]
+
+
 def expect_clean_failure(name, result, pattern, status=1):
-    """A program that refused something: the status, its error and no sanitizer report."""
+    """A program that refused something: the status, its error and no
+    sanitizer report. The pattern is matched against stderr without the
+    lines that tell each mechanism's outcome (see `outcomes`)."""
     code, out, err = result
     expect("Sanitizer" not in err and "runtime error" not in err, "%s: sanitizer report:\n%s" % (name, err))
     expect(code == status, "%s: status %s, wanted %s; stderr %r" % (name, code, status, err))
-    expect(re.search(pattern, err), "%s: stderr %r does not match %r" % (name, err, pattern))
+    rest = OUTCOME_LINE.sub("", err)
+    expect(re.search(pattern, rest), "%s: stderr %r does not match %r" % (name, err, pattern))
 
 
 def expect_success(name, result):
@@ -209,14 +231,21 @@ EXCHANGES = [
 
 NOTHING_LEFT = (r"failed: major 0x000D0000 \(failure\), minor 0xE3000406 "
                 r"\(The QXNEGO security mechanism could not find any mechanisms available for negotiation\.\)\n$")
-CLOSED_BEFORE_TOKEN = r"the peer closed the connection before the negotiation token\n$"
+SSO_OUTCOMES = ["M1 rejected: Single Sign-On Required", "M2 rejected: Authentication ID not Available"]
+POLICY_OUTCOMES = ["M1 rejected: Due to Policy", "M2 rejected: Due to Policy"]
+OFFERED = ["M1 available: Available", "M2 available: Available"]
 NO_MECHANISM = [
-    # name, client arguments, client's error, server's error
+    # name, client arguments, client's error, server's error, and the
+    # mechanism lines: the client's own, those it got from the server, the
+    # server's own, those it got from the client
     # Single sign-on, but the test mechanisms name no identity: the client
-    # has nothing to offer.
-    ("single sign-on", [], "qxgss_init_sec_context " + NOTHING_LEFT, CLOSED_BEFORE_TOKEN),
-    # The policy lets mallory use M3 only, which is not negotiated.
-    ("mallory's policy", ["--logon", "authcid=mallory"], CLOSED_BEFORE_TOKEN, "qxgss_accept_sec_context " + NOTHING_LEFT),
+    # has nothing to offer, and tells the server why.
+    ("single sign-on", [], "qxgss_init_sec_context " + NOTHING_LEFT,
+     "the client refused: qxgss_init_sec_context " + NOTHING_LEFT, SSO_OUTCOMES, [], [], SSO_OUTCOMES),
+    # The policy lets mallory use M3 only, which is not negotiated: the
+    # server says so to the client before it closes.
+    ("mallory's policy", ["--logon", "authcid=mallory"], "the server refused: qxgss_accept_sec_context " + NOTHING_LEFT,
+     "qxgss_accept_sec_context " + NOTHING_LEFT, OFFERED, POLICY_OUTCOMES, POLICY_OUTCOMES, []),
 ]
 
 
@@ -247,12 +276,18 @@ def exchange(p):
             else:
                 expect("negotiation log:" not in out, "%s: %s printed a log unasked" % (name, side))
 
-    for name, client_args, client_error, server_error in NO_MECHANISM:
+    for name, client_args, client_error, server_error, *lines in NO_MECHANISM:
         case(name)
-        server, port = p.start_server()
-        client = p.run_client(port, client_args)
+        server, port = p.start_server(["--once", "--show-log"])
+        client = p.run_client(port, client_args + ["--show-log"])
+        served = finish(server)
         expect_clean_failure(name + " (client)", client, r"^qxclient: error: " + client_error)
-        expect_clean_failure(name + " (server)", finish(server), r"^qxserver: error: " + server_error)
+        expect_clean_failure(name + " (server)", served, r"^qxserver: error: " + server_error)
+        seen = [outcomes(client[2]), outcomes(client[2], "server"), outcomes(served[2]), outcomes(served[2], "client")]
+        expect(seen == lines, "%s: mechanism lines %r, wanted %r" % (name, seen, lines))
+        # Asked for, the log comes on failure too, from the side that has a context.
+        expect("negotiation log:\n" in client[1] and "QXNEGO Negotiation Log" in client[1],
+               "%s: the client printed no log: %r" % (name, client[1]))
 
     # Without --once the server goes on after a client that failed and
     # serves the next one.
@@ -349,6 +384,14 @@ BAD_SERVERS = [
     ("garbage token", after_first_token(frame(b"\xa1\x03garbage")),
      r"qxgss_init_sec_context failed: major 0x[0-9A-F]{8} \([^)]*\), minor 0x[0-9A-F]{8}"),
     ("empty token", after_first_token(frame(b"")), r"qxgss_init_sec_context failed: major 0x[0-9A-F]{8}"),
+    # A refusal is shown as text: control characters and bytes outside
+    # printable ASCII cannot reach the terminal, and each line of the
+    # reason is labelled as the server's.
+    ("refusal with control characters", after_first_token(refusal(b"no\x1b[2J\rway\nqxclient: ok\xc2\x9b")),
+     r"the server refused: no\?\[2J\?way\nqxclient: server: qxclient: ok\?\?\n$"),
+    ("empty refusal", after_first_token(refusal(b"")), r"the server refused: \n$"),
+    ("refusal longer than its limit", after_first_token(struct.pack(">I", 0x80000000 | 4097) + b"x" * 4097),
+     r"the negotiation token announces 2147487745 bytes, more than the limit of 1048576$"),
 ]
 
 
@@ -441,6 +484,126 @@ def bad_servers(p):
                 expect_clean_failure(label, result, r"^qx%s: error: %s" % (side, error))
 
 
+# ---- connections ------------------------------------------------------------
+
+REFUSAL_FLAG = 0x80000000
+
+
+def read_refusal(conn, timeout=RUN_TIMEOUT):
+    """The reason of the refusal frame the server sends before it closes, or
+    None when it closes without one."""
+    conn.settimeout(timeout)
+    header = read_exactly(conn, 4)
+    if header is None:
+        return None
+    (word,) = struct.unpack(">I", header)
+    if not word & REFUSAL_FLAG:
+        raise Failure("expected a refusal, got a frame of %d bytes" % word)
+    return read_exactly(conn, word & ~REFUSAL_FLAG).decode()
+
+
+def still_open(conn):
+    """True when the server has neither sent anything nor closed."""
+    conn.setblocking(False)
+    try:
+        conn.recv(1)
+        return False
+    except BlockingIOError:
+        return True
+    finally:
+        conn.setblocking(True)
+
+
+def slow_token(conn, stop):
+    """Announces a token and then sends a byte at a time, slowly, until
+    stopped or cut off."""
+    try:
+        conn.sendall(struct.pack(">I", 200))
+        while not stop.is_set():
+            conn.sendall(b"x")
+            time.sleep(0.2)
+    except OSError:
+        pass
+
+
+def connections(p):
+    clients = 4 if p.windows else 12
+    case("%d clients at once" % clients)
+    server, port = p.start_server(extra=["--max-connections", str(clients)])
+    try:
+        running = [p.start(p.client, p.framework_args() + ["--port", str(port), "--logon", "authcid=user%d" % k,
+                                                           "--message", "message %d" % k])
+                   for k in range(clients)]
+        for k, proc in enumerate(running):
+            result = finish(proc)
+            expect_success("client %d" % k, result)
+            expect("reply: reply to: message %d\n" % k in result[1], "client %d: %r" % (k, result[1]))
+    finally:
+        server.kill()
+    _, out, err = finish(server)
+    expect(err == "", "server stderr %r" % err)
+    for k in range(clients):
+        expect("\nclient: authcid=user%d\n" % k in out, "the server did not name client %d" % k)
+
+    case("an idle peer holds up nobody")
+    server, port = p.start_server(extra=["--frame-timeout", "2", "--connection-timeout", "60"])
+    try:
+        with socket.create_connection(("127.0.0.1", port)) as idle:
+            expect_success("client beside an idle peer", p.run_client(port, ["--logon", "authcid=alice"]))
+            expect(still_open(idle), "the server dropped the idle peer before serving the client")
+            reason = read_refusal(idle)
+        expect(reason == "the peer took more than 2 s over one frame (waiting for the negotiation token)\n",
+               "idle peer told %r" % reason)
+    finally:
+        server.kill()
+    _, _, err = finish(server)
+    expect("qxserver: error: the peer took more than 2 s over one frame (waiting for the negotiation token)\n" in err,
+           "idle peer: server stderr %r" % err)
+
+    timed_out = [
+        # name, server arguments, what the server tells the peer
+        ("a byte at a time is dropped", ["--frame-timeout", "2"],
+         "the peer took more than 2 s over one frame (waiting for the negotiation token)\n"),
+        ("the connection's time runs out", ["--frame-timeout", "30", "--connection-timeout", "2"],
+         "the connection ran out of its time (waiting for the negotiation token)\n"),
+    ]
+    for name, args, told in timed_out:
+        case(name)
+        server, port = p.start_server(["--once"] + args)
+        stop = threading.Event()
+        with socket.create_connection(("127.0.0.1", port)) as slow:
+            trickle = threading.Thread(target=slow_token, args=(slow, stop), daemon=True)
+            trickle.start()
+            reason = read_refusal(slow)
+            stop.set()
+            trickle.join(RUN_TIMEOUT)
+        expect(reason == told, "%s: peer told %r" % (name, reason))
+        expect_clean_failure(name, finish(server), r"^qxserver: error: " + re.escape(told) + "$")
+
+    case("beyond the cap")
+    server, port = p.start_server(extra=["--max-connections", "2", "--frame-timeout", "60"])
+    try:
+        held = [socket.create_connection(("127.0.0.1", port)) for _ in range(2)]
+        busy = "the server is busy: it serves 2 connections at once"
+        expect_clean_failure("client beyond the cap", p.run_client(port, ["--logon", "authcid=alice"]),
+                             r"^qxclient: error: the server refused: %s\n$" % busy)
+        for conn in held:
+            expect(still_open(conn), "a held connection was dropped")
+            conn.close()
+        # Slots come back: once the held peers have gone, a client is served.
+        deadline = time.time() + RUN_TIMEOUT
+        while True:
+            result = p.run_client(port, ["--logon", "authcid=alice"])
+            if result[0] == 0 or time.time() > deadline:
+                break
+            time.sleep(0.2)
+        expect_success("client after the held peers went", result)
+    finally:
+        server.kill()
+    _, _, err = finish(server)
+    expect("qxserver: error: refused a connection: %s\n" % busy in err, "cap: server stderr %r" % err)
+
+
 # ---- arguments --------------------------------------------------------------
 
 def arguments(p):
@@ -494,8 +657,29 @@ def arguments(p):
         case("qxclient " + name)
         expect_clean_failure("qxclient " + name, finish(p.start(p.client, args)), pattern, status)
 
+    number_cases = [
+        ("--max-connections", "0", "1..1024"), ("--frame-timeout", "1x", "1..3600"),
+        ("--connection-timeout", "86401", "1..86400"),
+    ]
+    for option, value, span in number_cases:
+        case("qxserver %s %s" % (option, value))
+        expect_clean_failure("qxserver %s %s" % (option, value),
+                             finish(p.start(p.server, p.framework_args() + [option, value])),
+                             r'^qxserver: %s must be a number %s, not "%s"\n' % (option, re.escape(span), value), 2)
 
-GROUPS = {"exchange": exchange, "bad_clients": bad_clients, "bad_servers": bad_servers, "arguments": arguments}
+    # --help wins over everything else and needs no configuration.
+    for program, name, options in ((p.server, "qxserver", ["--once", "--frame-timeout", "--connection-timeout"]),
+                                   (p.client, "qxclient", ["--logon", "--message", "--show-log"])):
+        case(name + " --help")
+        code, out, err = finish(p.start(program, ["--help"]))
+        expect(code == 0 and err == "", "%s --help: status %s, stderr %r" % (name, code, err))
+        expect(out.startswith("usage: %s --config FILE --libs PATH" % name), "%s --help: %r" % (name, out[:100]))
+        for option in options + ["--help"]:
+            expect(re.search(r"^  %s\b" % option, out, re.M), "%s --help does not explain %s" % (name, option))
+
+
+GROUPS = {"exchange": exchange, "bad_clients": bad_clients, "bad_servers": bad_servers, "arguments": arguments,
+          "connections": connections}
 
 
 def main():
