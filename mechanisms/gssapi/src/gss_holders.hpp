@@ -4,7 +4,7 @@
 
 #include "gssapi.hpp"
 
-namespace qxkrb5 {
+namespace qxgssapi {
 
 class GssBuffer {
 public:
@@ -74,4 +74,4 @@ private:
     gss_cred_id_t cred_ = GSS_C_NO_CREDENTIAL;
 };
 
-}  // namespace qxkrb5
+}  // namespace qxgssapi

@@ -2,7 +2,7 @@
 // mutual exchange, the target name, and tokens that must be refused.
 #include "harness.hpp"
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 namespace {
 
 using Exchanges = Framework;
@@ -159,4 +159,4 @@ TEST_F(Exchanges, ArgumentsTheAdapterRefuses) {
 }
 
 }  // namespace
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests

@@ -11,7 +11,7 @@
 #error QX_TEST_REALM_SCRIPT must name scripts/test-realm.sh
 #endif
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 namespace {
 
 RealmInfo g_realm;
@@ -23,7 +23,7 @@ struct PipeClose {
 class RealmEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
-        char dir[] = "/tmp/qxkrb5-realm-XXXXXX";
+        char dir[] = "/tmp/qxgssapi-realm-XXXXXX";
         ASSERT_NE(mkdtemp(dir), nullptr);
         g_realm.directory = dir;
         const std::string command = std::string(QX_TEST_REALM_SCRIPT) + " start " + dir;
@@ -46,7 +46,12 @@ public:
             setenv(line.substr(0, eq).c_str(), line.substr(eq + 1).c_str(), 1);
         }
         for (auto [name, field] : {std::pair{"QX_KRB5_REALM", &g_realm.realm}, std::pair{"QX_KRB5_USER", &g_realm.user},
-                                   std::pair{"QX_KRB5_PASSWORD", &g_realm.password}}) {
+                                   std::pair{"QX_KRB5_PASSWORD", &g_realm.password},
+                                   std::pair{"QX_KRB5_OTHER_USER", &g_realm.other_user},
+                                   std::pair{"QX_KRB5_OTHER_PASSWORD", &g_realm.other_password},
+                                   std::pair{"QX_NTLM_DOMAIN", &g_realm.ntlm_domain},
+                                   std::pair{"QX_NTLM_USER", &g_realm.ntlm_user},
+                                   std::pair{"QX_NTLM_PASSWORD", &g_realm.ntlm_password}}) {
             const char* value = std::getenv(name);
             ASSERT_NE(value, nullptr) << name << " missing from the realm's output";
             *field = value;
@@ -62,6 +67,14 @@ public:
 }  // namespace
 
 const RealmInfo& Realm() { return g_realm; }
+
+bool Kinit(const std::string& principal, const std::string& password, const std::string& options) {
+    const std::string command = "kinit " + options + " " + principal + " >/dev/null 2>&1";
+    FILE* in = popen(command.c_str(), "w");
+    if (!in) return false;
+    std::fprintf(in, "%s\n", password.c_str());
+    return pclose(in) == 0;
+}
 
 EnvOverride::EnvOverride(const char* name, const std::string& value) : name_(name) {
     if (const char* old = std::getenv(name)) {
@@ -79,10 +92,10 @@ EnvOverride::~EnvOverride() {
     }
 }
 
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new qxkrb5_tests::RealmEnvironment);
+    ::testing::AddGlobalTestEnvironment(new qxgssapi_tests::RealmEnvironment);
     return RUN_ALL_TESTS();
 }

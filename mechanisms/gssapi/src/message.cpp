@@ -7,7 +7,7 @@
 #include "records.hpp"
 #include "status.hpp"
 
-namespace qxkrb5 {
+namespace qxgssapi {
 namespace {
 
 gss_ctx_id_t Handle(gssp_ctx_id_t context) { return static_cast<gss_ctx_id_t>(context); }
@@ -30,7 +30,7 @@ gssp_status Hand(gssp_status* minor, OM_uint32 major, OM_uint32 m, const GssBuff
 
 }  // namespace
 
-gssp_status WrapSizeLimit(gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req,
+gssp_status WrapSizeLimit(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req,
                           uint32_t req_output_size, uint32_t* max_input_size) {
     if (!context) return Report(minor, GSS_S_NO_CONTEXT | GSS_S_CALL_INACCESSIBLE_READ, kMinorInvalidArgument);
     if (!max_input_size) return Report(minor, GSS_S_FAILURE | GSS_S_CALL_INACCESSIBLE_WRITE, kMinorInvalidArgument);
@@ -39,7 +39,7 @@ gssp_status WrapSizeLimit(gssp_status* minor, gssp_ctx_id_t context, int conf_re
     return Report(minor, major, m);
 }
 
-gssp_status Wrap(gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req, gssp_buffer_t input,
+gssp_status Wrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req, gssp_buffer_t input,
                  int* conf_state, gssp_buffer_t output) {
     SetEmpty(output);
     gssp_status major = CheckMessage(minor, context, input);
@@ -52,7 +52,7 @@ gssp_status Wrap(gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32
     return Hand(minor, wrapped, m, out, output);
 }
 
-gssp_status Unwrap(gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t input, gssp_buffer_t output,
+gssp_status Unwrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t input, gssp_buffer_t output,
                    int* conf_state, uint32_t* qop_state) {
     SetEmpty(output);
     gssp_status major = CheckMessage(minor, context, input);
@@ -67,7 +67,7 @@ gssp_status Unwrap(gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t inpu
     return Hand(minor, unwrapped, m, out, output);
 }
 
-gssp_status GetMic(gssp_status* minor, gssp_ctx_id_t context, uint32_t qop_req, gssp_buffer_t message,
+gssp_status GetMic(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, uint32_t qop_req, gssp_buffer_t message,
                    gssp_buffer_t token) {
     SetEmpty(token);
     gssp_status major = CheckMessage(minor, context, message);
@@ -80,7 +80,7 @@ gssp_status GetMic(gssp_status* minor, gssp_ctx_id_t context, uint32_t qop_req, 
     return Hand(minor, signed_major, m, out, token);
 }
 
-gssp_status VerifyMic(gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t message, gssp_buffer_t token,
+gssp_status VerifyMic(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t message, gssp_buffer_t token,
                       uint32_t* qop_state) {
     gssp_status major = CheckMessage(minor, context, message);
     if (GSSP_ERROR(major)) return major;
@@ -94,4 +94,4 @@ gssp_status VerifyMic(gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t m
     return Report(minor, verified, m);
 }
 
-}  // namespace qxkrb5
+}  // namespace qxgssapi

@@ -5,7 +5,7 @@
 
 #include "qxgss_services.h"
 
-namespace qxkrb5 {
+namespace qxgssapi {
 
 // False for a buffer whose length has no bytes or does not fit in memory.
 bool ValidBuffer(const gssp_buffer_desc* buffer);
@@ -18,13 +18,4 @@ void SetEmpty(gssp_buffer_t buffer);
 // caller gives back with gssp_release_buffer. An empty source gives {0, NULL}.
 gssp_status CopyOut(gssp_status* minor, const gss_buffer_desc& from, gssp_buffer_t to);
 
-// The Kerberos mechanism OID as the framework holds it in its table (a
-// process-lifetime descriptor of the same bytes when it is not configured).
-gssp_OID MechOid();
-// Whether a framework set asks for the Kerberos mechanism; no set or an
-// empty one asks for the default, which this is.
-bool WantsKerberos(const gssp_OID_set_desc* desired);
-// A new framework set holding only the Kerberos OID.
-gssp_status KerberosOidSet(gssp_status* minor, gssp_OID_set* set);
-
-}  // namespace qxkrb5
+}  // namespace qxgssapi

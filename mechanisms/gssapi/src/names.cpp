@@ -7,7 +7,7 @@
 
 #include "status.hpp"
 
-namespace qxkrb5 {
+namespace qxgssapi {
 namespace {
 
 // Initiators aim at this host-based service when their caller names no target.
@@ -28,12 +28,17 @@ bool IsLogonDataType(const gssp_OID_desc* type) {
 
 // A principal part with the characters the library's principal syntax
 // treats specially inside it escaped.
-void AppendEscaped(std::string& out, const qxat_item* part) {
+// NTLM has no escape: false for a part it cannot carry.
+bool AppendEscaped(const Mechanism& mech, std::string& out, const qxat_item* part) {
     for (uint32_t i = 0; i < part->length; ++i) {
         const char c = part->text[i];
-        if (c == '@' || c == '\\') out += '\\';
+        if (c == '@' || c == '\\') {
+            if (mech.names != NameStyle::kPrincipal) return false;
+            out += '\\';
+        }
         out += c;
     }
+    return true;
 }
 
 struct ParsedFree {
@@ -53,7 +58,8 @@ gssp_status Import(gssp_status* minor, const std::string& text, gss_OID type, Gs
 }
 
 // The logon data's first principal, as "user[@realm]" and its password.
-gssp_status ImportLogonData(gssp_status* minor, const gssp_name_desc& from, ImportedName* to) {
+gssp_status ImportLogonData(gssp_status* minor, const Mechanism& mech, const gssp_name_desc& from,
+                            ImportedName* to) {
     gssp_buffer_desc utf8 = {0, nullptr};
     const uint32_t request[3] = {0, 1, 0};
     gssp_status major = gssp_convertname_utf(minor, &from, &utf8, request);
@@ -68,11 +74,12 @@ gssp_status ImportLogonData(gssp_status* minor, const gssp_name_desc& from, Impo
     if (!user || user->length == 0) return Report(minor, GSS_S_BAD_NAME, kMinorNameNotConvertible);
 
     std::string principal;
-    AppendEscaped(principal, user);
+    bool carried = AppendEscaped(mech, principal, user);
     if (const qxat_item* realm = qxat_get_realm(parsed.get(), 0)) {
         principal += '@';
-        AppendEscaped(principal, realm);
+        carried = carried && AppendEscaped(mech, principal, realm);
     }
+    if (!carried) return Report(minor, GSS_S_BAD_NAME, kMinorNameNotConvertible);
     if (const qxat_item* password = qxat_get_password(parsed.get(), 0)) {
         to->has_password = true;
         to->password.assign(password->text, password->length);
@@ -90,7 +97,7 @@ void Wipe(std::string& text) {
 
 ImportedName::~ImportedName() { Wipe(password); }
 
-gssp_status ImportName(gssp_status* minor, const gssp_name_desc& from, ImportedName* to) {
+gssp_status ImportName(gssp_status* minor, const Mechanism& mech, const gssp_name_desc& from, ImportedName* to) {
     if (from.text.length && !from.text.value) return Report(minor, GSS_S_BAD_NAME, kMinorInvalidArgument);
     if (SameOid(from.name_type, GSS_C_NT_HOSTBASED_SERVICE)) {
         const std::string text(static_cast<const char*>(from.text.value), static_cast<size_t>(from.text.length));
@@ -99,7 +106,7 @@ gssp_status ImportName(gssp_status* minor, const gssp_name_desc& from, ImportedN
         gss_OID_desc type = HostBasedService();
         return Import(minor, text, &type, &to->name);
     }
-    if (IsLogonDataType(from.name_type)) return ImportLogonData(minor, from, to);
+    if (IsLogonDataType(from.name_type)) return ImportLogonData(minor, mech, from, to);
     return Report(minor, GSS_S_BAD_NAMETYPE, kMinorNameNotConvertible);
 }
 
@@ -108,15 +115,32 @@ gssp_status ImportDefaultTarget(gssp_status* minor, GssName* to) {
     return Import(minor, kDefaultTarget, &type, to);
 }
 
-gssp_status ExportName(gssp_status* minor, gss_name_t from, gssp_name_t* to) {
-    *to = nullptr;
-    if (from == GSS_C_NO_NAME) return Report(minor, GSS_S_COMPLETE, 0);
-    GssBuffer text;
-    OM_uint32 m = 0;
-    const OM_uint32 major = gss_display_name(&m, from, text.get(), nullptr);
-    if (GSS_ERROR(major)) return Report(minor, major, m);
-    const gssp_name_desc name = {GSS_C_NT_QXAT_MECHDATA_UTF8, {(*text).length, (*text).value}};
+bool DisplayedName(const Mechanism& mech, gss_name_t from, std::string* text, OM_uint32* major, OM_uint32* minor) {
+    GssBuffer shown;
+    *major = gss_display_name(minor, from, shown.get(), nullptr);
+    if (GSS_ERROR(*major)) return false;
+    text->assign(static_cast<const char*>((*shown).value), (*shown).length);
+    // NTLM counts the terminating NUL in the length.
+    while (!text->empty() && text->back() == '\0') text->pop_back();
+    if (mech.names == NameStyle::kDomainBackslash) {
+        const size_t slash = text->find('\\');
+        if (slash != std::string::npos) *text = text->substr(slash + 1) + '@' + text->substr(0, slash);
+    }
+    return true;
+}
+
+gssp_status ExportText(gssp_status* minor, const std::string& text, gssp_name_t* to) {
+    const gssp_name_desc name = {GSS_C_NT_QXAT_MECHDATA_UTF8, {text.size(), const_cast<char*>(text.data())}};
     return gssp_duplicate_name(minor, &name, to);
 }
 
-}  // namespace qxkrb5
+gssp_status ExportName(gssp_status* minor, const Mechanism& mech, gss_name_t from, gssp_name_t* to) {
+    *to = nullptr;
+    if (from == GSS_C_NO_NAME) return Report(minor, GSS_S_COMPLETE, 0);
+    std::string text;
+    OM_uint32 major = 0, m = 0;
+    if (!DisplayedName(mech, from, &text, &major, &m)) return Report(minor, major, m);
+    return ExportText(minor, text, to);
+}
+
+}  // namespace qxgssapi

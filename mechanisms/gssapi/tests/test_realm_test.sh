@@ -27,11 +27,16 @@ realm=$work/realm
 t=$(date +%s%N)
 out=$("$script" start "$realm")
 start_ms=$(ms "$t")
-for line in "KRB5_CONFIG=$realm/krb5.conf" "KRB5CCNAME=FILE:$realm/ccache" "KRB5_KTNAME=FILE:$realm/server.keytab"; do
+for line in "KRB5_CONFIG=$realm/krb5.conf" "KRB5CCNAME=FILE:$realm/ccache" "KRB5_KTNAME=FILE:$realm/server.keytab" \
+    "NTLM_USER_FILE=$realm/ntlm-users"; do
     grep -qxF "$line" <<<"$out" || fail "start printed no line $line: $out"
 done
 grep -q '127\.0\.0\.1:' "$realm/kdc.conf" || fail "KDC not bound to 127.0.0.1"
 if grep -E 'kdc_(tcp_)?listen' "$realm/kdc.conf" | grep -v '127\.0\.0\.1:'; then fail "KDC listens beyond 127.0.0.1"; fi
+# The NTLM users, readable by their owner only.
+[ "$(cut -d: -f1,2 "$realm/ntlm-users" | tr '\n' ' ')" = "QXTEST:alice QXTEST:bob " ] ||
+    fail "NTLM users file: $(cat "$realm/ntlm-users")"
+[ "$(stat -c %a "$realm/ntlm-users")" = 600 ] || fail "NTLM users file readable by others"
 KRB5_CONFIG=$realm/krb5.conf KRB5CCNAME=FILE:$realm/ccache klist -s || fail "no ticket in the realm's cache"
 [ -n "$(kdcs_of "$realm")" ] || fail "no KDC running"
 t=$(date +%s%N)

@@ -5,7 +5,7 @@
 
 #include "harness.hpp"
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 namespace {
 
 using Credentials = Framework;
@@ -219,4 +219,4 @@ TEST_F(Credentials, DisplayStatusGivesTheLibrarysText) {
 }
 
 }  // namespace
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests

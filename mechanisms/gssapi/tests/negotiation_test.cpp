@@ -1,8 +1,9 @@
-// QXNEGO over the Kerberos adapter and a test mechanism: single sign-on
-// takes the Kerberos principal and the negotiation selects Kerberos.
+// QXNEGO over the adapter's Kerberos and NTLM and a test mechanism: single
+// sign-on takes the Kerberos principal and the negotiation selects Kerberos;
+// without a ticket NTLM's configured user wins; with neither nothing is left.
 #include "harness.hpp"
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 namespace {
 
 using Negotiation = Framework;
@@ -33,10 +34,25 @@ TEST_F(Negotiation, SingleSignOnSelectsKerberos) {
     }
 }
 
-// Without a Kerberos ticket single sign-on has no mechanism left: the
-// negotiation fails at once, with no token.
-TEST_F(Negotiation, NoTicketLeavesNothingToNegotiate) {
+// Without a Kerberos ticket, single sign-on falls to NTLM's default user
+// (the first of the users file), in the same exchange.
+TEST_F(Negotiation, NoTicketSelectsNtlm) {
     EnvOverride env("KRB5CCNAME", "FILE:" + Realm().directory + "/absent.ccache");
+    Exchange x(OidOf("QXNEGO"));
+    ASSERT_TRUE(x.Run());
+    gssp_OID mech = nullptr;
+    ASSERT_EQ(qxgss_inquire_context(nullptr, x.server, nullptr, &mech, nullptr, nullptr), GSSP_S_COMPLETE);
+    EXPECT_TRUE(SameOid(mech, ntlm_));
+    ASSERT_NE(x.source.name, nullptr);
+    const std::string user = Realm().user;
+    EXPECT_EQ(Text(x.source.name->text), user.substr(0, user.find('@')) + "@" + Realm().ntlm_domain);
+}
+
+// Without a ticket and without NTLM users single sign-on has no mechanism
+// left: the negotiation fails at once, with no token.
+TEST_F(Negotiation, NoTicketNoNtlmUsersLeavesNothingToNegotiate) {
+    EnvOverride env("KRB5CCNAME", "FILE:" + Realm().directory + "/absent.ccache");
+    EnvOverride users("NTLM_USER_FILE", Realm().directory + "/absent-users");
     Exchange x(OidOf("QXNEGO"));
     gssp_status minor = 0;
     const gssp_status major = x.Init(&minor);
@@ -45,4 +61,4 @@ TEST_F(Negotiation, NoTicketLeavesNothingToNegotiate) {
 }
 
 }  // namespace
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests

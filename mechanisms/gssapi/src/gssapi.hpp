@@ -7,7 +7,7 @@
 
 #include "qxgss_services.h"
 
-#define GSS_C_NT_HOSTBASED_SERVICE qxkrb5_library_nt_hostbased_service_unused
+#define GSS_C_NT_HOSTBASED_SERVICE qxgssapi_library_nt_hostbased_service_unused
 #include <gssapi/gssapi.h>
 #include <gssapi/gssapi_ext.h>
 #include <gssapi/gssapi_krb5.h>

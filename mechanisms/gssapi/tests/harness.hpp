@@ -1,4 +1,4 @@
-// The framework started on the Kerberos fixture, owners of what the
+// The framework started on the adapter's fixture, owners of what the
 // framework hands out, and one client/server exchange through the
 // framework's application interface.
 #pragma once
@@ -12,11 +12,11 @@
 #include "qxgss_services.h"
 #include "realm.hpp"
 
-#ifndef QX_KRB5_FIXTURE
-#error QX_KRB5_FIXTURE must name the compiled Kerberos fixture
+#ifndef QX_GSSAPI_FIXTURE
+#error QX_GSSAPI_FIXTURE must name the compiled fixture
 #endif
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 
 constexpr uint32_t kMutualIntegConf = 0x02 | 0x20 | 0x10;
 
@@ -41,11 +41,11 @@ inline std::string Text(const gssp_buffer_desc& b) {
     return b.length ? std::string(static_cast<const char*>(b.value), static_cast<size_t>(b.length)) : std::string();
 }
 
-// The Kerberos mechanism's text for a minor status.
-inline std::string MinorText(gssp_status minor) {
+// A mechanism's text for a minor status.
+inline std::string MinorText(gssp_status minor, const char* mech = "QXKRB5") {
     gssp_buffer_desc text{};
     uint32_t context = 0;
-    Mech("QXKRB5").display_status(nullptr, minor, GSSP_C_MECH_CODE, nullptr, &context, &text);
+    Mech(mech).display_status(nullptr, minor, GSSP_C_MECH_CODE, nullptr, &context, &text);
     std::string out = Text(text);
     gssp_release_buffer(nullptr, &text);
     return out;
@@ -81,14 +81,16 @@ struct Credential {
 class Framework : public ::testing::Test {
 protected:
     void SetUp() override {
-        const qxgss::StartupReport report = qxgss::StartFramework(QX_KRB5_FIXTURE, QX_KRB5_LIBRARY_PATH);
+        const qxgss::StartupReport report = qxgss::StartFramework(QX_GSSAPI_FIXTURE, QX_GSSAPI_LIBRARY_PATH);
         ASSERT_TRUE(report.ok) << report.error;
-        for (const char* name : {"QXKRB5", "QXNEGO", "TESTA"}) ASSERT_EQ(Mech(name).enabled, 1u) << name;
+        for (const char* name : {"QXKRB5", "QXNTLM", "QXNEGO", "TESTA"}) ASSERT_EQ(Mech(name).enabled, 1u) << name;
         krb5_ = OidOf("QXKRB5");
+        ntlm_ = OidOf("QXNTLM");
     }
     void TearDown() override { qxgss::ResetFramework(); }
 
     gssp_OID krb5_ = nullptr;
+    gssp_OID ntlm_ = nullptr;
 };
 
 // One client context and one server context of a mechanism, driven through
@@ -155,4 +157,4 @@ private:
     gssp_OID mech_;
 };
 
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests

@@ -7,7 +7,7 @@
 
 #include "qxgss_services.h"
 
-namespace qxkrb5 {
+namespace qxgssapi {
 
 // Framework minor codes (rows of the framework's message table).
 constexpr gssp_status kMinorInvalidArgument = QXGSS_MINOR_INVALID_ARGUMENT;  // 0xE10000CD
@@ -23,4 +23,4 @@ inline gssp_status Report(gssp_status* minor, gssp_status major, gssp_status min
 // The adapter's own text for a framework code it reports; null for others.
 const char* OwnMinorText(gssp_status code);
 
-}  // namespace qxkrb5
+}  // namespace qxgssapi

@@ -1,7 +1,7 @@
 // The per-message services on an established Kerberos context, both ways.
 #include "harness.hpp"
 
-namespace qxkrb5_tests {
+namespace qxgssapi_tests {
 namespace {
 
 class Messages : public Framework {
@@ -142,4 +142,4 @@ TEST_F(Messages, CallsWithoutAContextOrBytesFailCleanly) {
 }
 
 }  // namespace
-}  // namespace qxkrb5_tests
+}  // namespace qxgssapi_tests
