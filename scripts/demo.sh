@@ -34,7 +34,7 @@ fi
 # the negotiation log of each side.
 server=build/native/examples/bin/qxserver
 client=build/native/examples/bin/qxclient
-if [ -x "$server" ] && [ -x "$client" ] && [ -e build/native/mechanisms/krb5/libgssp2qxkrb5.so ]; then
+if [ -x "$server" ] && [ -x "$client" ] && [ -e build/native/mechanisms/gssapi/libgssp2qxgssapi.so ]; then
   realm=$PWD/$out/realm
   scripts/test-realm.sh stop "$realm" >/dev/null 2>&1 || true
   echo
@@ -43,7 +43,7 @@ if [ -x "$server" ] && [ -x "$client" ] && [ -e build/native/mechanisms/krb5/lib
   echo "$env_lines"
   trap 'scripts/test-realm.sh stop "$realm" >/dev/null 2>&1 || true' EXIT
   while IFS= read -r line; do export "$line"; done <<<"$env_lines"
-  libs=build/native/gssp2qxnego:build/native/mechanisms:build/native/mechanisms/krb5
+  libs=build/native/gssp2qxnego:build/native/mechanisms:build/native/mechanisms/gssapi
   "$server" --config "$out/qxgssconfig.bin" --libs "$libs" --port 0 --once --show-log >"$out/server.out" 2>&1 &
   server_pid=$!
   for _ in $(seq 50); do grep -q '^listening on' "$out/server.out" 2>/dev/null && break; sleep 0.1; done

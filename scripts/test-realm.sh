@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# A throwaway Kerberos realm for tests, on 127.0.0.1 only.
+# A throwaway Kerberos realm for tests, on 127.0.0.1 only, with an NTLM side
+# that needs no server at all.
 #
 #   test-realm.sh start DIR   creates DIR (which must not exist or be empty):
 #                             its own krb5.conf and kdc.conf, the database and
-#                             stash, the user alice (password below) and the
-#                             service host/localhost (random key, exported to
-#                             DIR/server.keytab); starts krb5kdc on a free port,
-#                             gets alice's ticket into DIR/ccache, and prints
-#                             the environment lines a test exports.
+#                             stash, the users alice and carol (passwords
+#                             below) and the service host/localhost (random
+#                             key, exported to DIR/server.keytab); starts
+#                             krb5kdc on a free port, gets alice's ticket into
+#                             DIR/ccache; writes the NTLM users file
+#                             DIR/ntlm-users (domain QXTEST: alice, with her
+#                             Kerberos password, and bob, who has no Kerberos
+#                             principal); and prints the environment lines a
+#                             test exports.
 #   test-realm.sh stop DIR    stops the KDC of DIR by its pid file and removes DIR.
 #
 # Nothing outside DIR is read or written (KRB5_CONFIG and KRB5_KDC_PROFILE
@@ -18,6 +23,11 @@ set -euo pipefail
 readonly REALM=QXTEST.LOCAL
 readonly USER_NAME=alice
 readonly USER_PASSWORD='alice-Test-Pw-1'
+readonly OTHER_USER=carol
+readonly OTHER_PASSWORD='carol-Test-Pw-3'
+readonly NTLM_DOMAIN=QXTEST
+readonly NTLM_ONLY_USER=bob
+readonly NTLM_ONLY_PASSWORD='bob-Test-Pw-2'
 readonly SERVICE=host/localhost
 readonly MASTER_PASSWORD='qxtest-master-key'
 readonly MARKER=.qx-test-realm
@@ -162,10 +172,15 @@ start() {
         die "kdb5_util create failed: $(cat "$dir/setup.log")"
     kadmin.local -r "$REALM" >>"$dir/setup.log" 2>&1 <<EOF || die "kadmin.local failed: $(cat "$dir/setup.log")"
 addprinc -pw $USER_PASSWORD $USER_NAME@$REALM
+addprinc -pw $OTHER_PASSWORD $OTHER_USER@$REALM
 addprinc -randkey $SERVICE@$REALM
 ktadd -k $dir/server.keytab $SERVICE@$REALM
 EOF
     [ -s "$dir/server.keytab" ] || die "no service keytab: $(cat "$dir/setup.log")"
+    # NTLM users, one DOMAIN:user:password line each; the first is the
+    # default credential of an initiator that names no user.
+    (umask 077 && printf '%s:%s:%s\n' "$NTLM_DOMAIN" "$USER_NAME" "$USER_PASSWORD" \
+        "$NTLM_DOMAIN" "$NTLM_ONLY_USER" "$NTLM_ONLY_PASSWORD" >"$dir/ntlm-users")
 
     # krb5kdc binds without complaint to a port another process took after
     # the check above: a KDC that does not hold its port is stopped and the
@@ -207,6 +222,12 @@ EOF
     echo "QX_KRB5_REALM=$REALM"
     echo "QX_KRB5_USER=$USER_NAME@$REALM"
     echo "QX_KRB5_PASSWORD=$USER_PASSWORD"
+    echo "QX_KRB5_OTHER_USER=$OTHER_USER@$REALM"
+    echo "QX_KRB5_OTHER_PASSWORD=$OTHER_PASSWORD"
+    echo "NTLM_USER_FILE=$dir/ntlm-users"
+    echo "QX_NTLM_DOMAIN=$NTLM_DOMAIN"
+    echo "QX_NTLM_USER=$NTLM_ONLY_USER"
+    echo "QX_NTLM_PASSWORD=$NTLM_ONLY_PASSWORD"
 }
 
 stop() {
