@@ -2,6 +2,14 @@
 # find_package(qxgss) as a program outside the tree would, and runs it.
 # Arguments (-D): BUILD_DIR, SDK_SOURCE, WORK, CONFIG, SANITIZE (may be empty).
 file(REMOVE_RECURSE ${WORK})
+
+# examples/README.md shows the program whole: it must be this one.
+file(READ ${SDK_SOURCE}/hello_qxgss.cpp program)
+file(READ ${SDK_SOURCE}/../README.md readme)
+string(FIND "${readme}" "${program}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "examples/README.md does not show sdk/hello_qxgss.cpp as it is")
+endif()
 set(prefix ${WORK}/prefix)
 
 function(run)
