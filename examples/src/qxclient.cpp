@@ -5,14 +5,11 @@
 #include <string>
 
 #include "arguments.h"
-#include "context_info.h"
+#include "client_exchange.h"
 #include "failure_report.h"
 #include "framework_start.h"
-#include "framing.h"
-#include "negotiation.h"
 #include "options.h"
 #include "print_line.h"
-#include "protection.h"
 #include "socket.h"
 
 namespace qxexample {
@@ -32,29 +29,6 @@ const char kHelp[] =
     "  --message TEXT  the text sent to the server (default \"hello from qxclient\")\n"
     "  --show-log      print the negotiation log\n"
     "  --help          this text\n";
-
-// A credential whose name carries the logon data.
-void AcquireLogonCredential(gssp_OID nego, const std::string& logon, Credential& cred) {
-    gssp_name_desc name = {GSS_C_NT_QXAT_MECHDATA_UTF8, InputBuffer(logon)};
-    gssp_status minor = 0;
-    Check("qxgss_acquire_cred", qxgss_acquire_cred(&minor, nego, &name, 0, GSSP_C_INITIATE, cred.out()), minor);
-}
-
-// The negotiation and the messages, once connected.
-void Exchange(Socket& socket, gssp_OID nego, const Credential& cred, const std::string& message, bool show_log,
-              Context& context) {
-    InitiateContext(socket, nego, cred.get(), context);
-    PrintLine("selected mechanism: ", SelectedMechanism(context));
-    if (show_log) PrintLine("negotiation log:\n", NegotiationLog(context));
-
-    SendFrame(socket, Wrap(context, message));
-    PrintLine("reply: ", Unwrap(context, ReceiveFrame(socket, "wrapped reply")));
-
-    SendFrame(socket, message);
-    SendFrame(socket, GetMic(context, message));
-    VerifyMic(context, message, ReceiveFrame(socket, "server's MIC"));
-    PrintLine("MIC verified", "");
-}
 
 int Run(int argc, char** argv) {
     const Options options(Utf8Arguments(argc, argv), {{"config", true}, {"libs", true}, {"port", true}, {"logon", true},
@@ -79,7 +53,7 @@ int Run(int argc, char** argv) {
     Socket socket = ConnectLoopback(port);
     Context context;
     try {
-        Exchange(socket, nego, cred, message, show_log, context);
+        ClientExchange(socket, nego, cred.get(), message, {true, show_log}, context);
         return 0;
     } catch (const std::exception& e) {
         ReportFailure({"qxclient", "server", show_log}, e, context, socket);
