@@ -70,7 +70,9 @@ pid_t StartServer(const std::string& server, const std::string& config, const st
     posix_spawn_file_actions_init(&files);
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&files, 2, (out + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const std::string cap = std::to_string(clients * 2);
+    // Above the clients: a client that reconnects at once may find the
+    // thread of its last connection not yet gone.
+    const std::string cap = std::to_string(clients + 16);
     std::vector<std::string> args = {server, "--config", config, "--libs", libs, "--port", "0", "--max-connections", cap};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
