@@ -6,7 +6,9 @@
 //
 //   server_load_bench QXSERVER CONFIG LIBS CLIENTS EXCHANGES [LOGON]
 //
-// Without LOGON the clients use single sign-on. Linux only (/proc).
+// Without LOGON the clients use single sign-on. Linux only (/proc). With
+// SERVER_LOAD_NO_CAP set the server gets no --max-connections (for a
+// server from before that option, to compare).
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -73,7 +76,8 @@ pid_t StartServer(const std::string& server, const std::string& config, const st
     // Above the clients: a client that reconnects at once may find the
     // thread of its last connection not yet gone.
     const std::string cap = std::to_string(clients + 16);
-    std::vector<std::string> args = {server, "--config", config, "--libs", libs, "--port", "0", "--max-connections", cap};
+    std::vector<std::string> args = {server, "--config", config, "--libs", libs, "--port", "0"};
+    if (std::getenv("SERVER_LOAD_NO_CAP") == nullptr) args.insert(args.end(), {"--max-connections", cap});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
