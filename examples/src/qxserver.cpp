@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "arguments.h"
@@ -124,10 +125,17 @@ int Run(int argc, char** argv) {
             PrintErrorLines("qxserver: error: refused a connection: " + busy + "\n");
             continue;
         }
-        std::thread([&slots, &settings](Socket connection) {
-            Serve(std::move(connection), settings);
+        try {
+            std::thread([&slots, &settings](Socket connection) {
+                Serve(std::move(connection), settings);
+                slots.Give();
+            }, std::move(socket)).detach();
+        } catch (const std::system_error& e) {
+            // No thread to be had: this connection is closed (it went with
+            // the thread's arguments), the others go on.
             slots.Give();
-        }, std::move(socket)).detach();
+            PrintErrorLines(std::string("qxserver: error: cannot start a thread for a connection: ") + e.what() + "\n");
+        }
     }
 }
 
