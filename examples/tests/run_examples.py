@@ -546,19 +546,21 @@ def connections(p):
         expect("\nclient: authcid=user%d\n" % k in out, "the server did not name client %d" % k)
 
     case("an idle peer holds up nobody")
-    server, port = p.start_server(extra=["--frame-timeout", "2", "--connection-timeout", "60"])
+    # Long enough for a client to start and finish meanwhile (Wine starts
+    # programs slowly).
+    limit = 20 if p.windows else 2
+    told = "the peer took more than %d s over one frame (waiting for the negotiation token)\n" % limit
+    server, port = p.start_server(extra=["--frame-timeout", str(limit), "--connection-timeout", "600"])
     try:
         with socket.create_connection(("127.0.0.1", port)) as idle:
             expect_success("client beside an idle peer", p.run_client(port, ["--logon", "authcid=alice"]))
             expect(still_open(idle), "the server dropped the idle peer before serving the client")
             reason = read_refusal(idle)
-        expect(reason == "the peer took more than 2 s over one frame (waiting for the negotiation token)\n",
-               "idle peer told %r" % reason)
+        expect(reason == told, "idle peer told %r" % reason)
     finally:
         server.kill()
     _, _, err = finish(server)
-    expect("qxserver: error: the peer took more than 2 s over one frame (waiting for the negotiation token)\n" in err,
-           "idle peer: server stderr %r" % err)
+    expect("qxserver: error: " + told in err, "idle peer: server stderr %r" % err)
 
     timed_out = [
         # name, server arguments, what the server tells the peer
