@@ -123,12 +123,25 @@ std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, g
         return slot.held;
     }
     slot.held.reset();
-    // The source was looked at before acquiring: should the file change in
-    // between, the next use sees a difference and acquires again.
-    std::shared_ptr<const HeldCredential> held = Acquire(mech, usage, major, minor);
-    if (held) {
-        slot.held = held;
-        slot.source = *source;
+    // The source is looked at before acquiring, so that a change made while
+    // the library reads it shows at the next use. The library may write the
+    // file itself while acquiring (a cache with short-lived tickets gets a
+    // refresh note): then it is looked at and acquired once more, and the
+    // credential is kept only when that second acquisition left the file
+    // as it found it.
+    std::optional<Source> before = source;
+    std::shared_ptr<const HeldCredential> held;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        held = Acquire(mech, usage, major, minor);
+        if (!held) return nullptr;
+        const std::optional<Source> after = Watch(usage == GSS_C_ACCEPT ? mech.acceptor_source : mech.initiator_source);
+        if (after && *after == *before) {
+            slot.held = held;
+            slot.source = *after;
+            break;
+        }
+        before = after;
+        if (!before) break;
     }
     return held;
 }
