@@ -146,14 +146,4 @@ std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, g
     return held;
 }
 
-void ForgetDefaultCredentials() {
-    for (const Mechanism* mech : {&kKerberos, &kNtlm}) {
-        for (gss_cred_usage_t usage : {GSS_C_INITIATE, GSS_C_ACCEPT}) {
-            Slot& slot = SlotOf(*mech, usage);
-            std::lock_guard<std::mutex> guard(slot.lock);
-            slot.held.reset();
-        }
-    }
-}
-
 }  // namespace qxgssapi
