@@ -86,9 +86,18 @@ struct Contender {
 };
 
 // Interleaved rounds, so that every contender sees the same machine; false
-// when an establishment failed.
+// when an establishment failed. QX_BENCH_ONLY=N (0, 1, 2) runs the N-th
+// contender alone, for a profiler or syscall count of one of them.
 bool Measure(std::vector<Contender>& contenders, int iterations) {
     const int rounds = 10, per_round = std::max(1, iterations / rounds);
+    if (const char* only = std::getenv("QX_BENCH_ONLY")) {
+        const size_t n = (size_t)std::atoi(only);
+        for (size_t i = 0; i < contenders.size(); ++i) {
+            if (i == n) continue;
+            const RawResult first = contenders[i].establish();
+            contenders[i].establish = [first] { return first; };
+        }
+    }
     for (Contender& c : contenders) {
         c.last = c.establish();  // warm-up, and the first token's size
         if (!c.last.ok) {
