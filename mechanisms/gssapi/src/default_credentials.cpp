@@ -79,15 +79,19 @@ std::shared_ptr<const HeldCredential> Acquire(const Mechanism& mech, gss_cred_us
     *major = gss_acquire_cred(minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &set, usage, &held->cred, nullptr, nullptr);
     if (GSS_ERROR(*major)) return nullptr;
     if (usage != GSS_C_INITIATE) return held;
-    GssName name;
+    // The lifetime first: the Kerberos library loses the name it makes
+    // when asked for the name of an expired credential.
     OM_uint32 lifetime = 0;
-    *major = gss_inquire_cred(minor, held->cred, name.out(), &lifetime, nullptr, nullptr);
+    *major = gss_inquire_cred(minor, held->cred, nullptr, &lifetime, nullptr, nullptr);
     if (GSS_ERROR(*major)) return nullptr;
     if (lifetime == 0) {
         *major = GSS_S_CREDENTIALS_EXPIRED;
         *minor = 0;
         return nullptr;
     }
+    GssName name;
+    *major = gss_inquire_cred(minor, held->cred, name.out(), nullptr, nullptr, nullptr);
+    if (GSS_ERROR(*major)) return nullptr;
     if (lifetime != GSS_C_INDEFINITE) held->expiry = Clock::now() + std::chrono::seconds(lifetime);
     std::string text;
     if (DisplayedName(mech, name.get(), &text, major, minor)) held->name = std::move(text);
