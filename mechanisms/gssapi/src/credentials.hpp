@@ -61,9 +61,6 @@ inline const Credential* AsCredential(gssp_cred_id_t cred) { return static_cast<
 std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, gss_cred_usage_t usage,
                                                         OM_uint32* major, OM_uint32* minor);
 
-// Forgets every kept credential (tests).
-void ForgetDefaultCredentials();
-
 // Seconds left of a held credential's lifetime, GSS_C_INDEFINITE for none.
 OM_uint32 SecondsLeft(const HeldCredential& held);
 

@@ -79,15 +79,19 @@ std::shared_ptr<const HeldCredential> Acquire(const Mechanism& mech, gss_cred_us
     *major = gss_acquire_cred(minor, GSS_C_NO_NAME, GSS_C_INDEFINITE, &set, usage, &held->cred, nullptr, nullptr);
     if (GSS_ERROR(*major)) return nullptr;
     if (usage != GSS_C_INITIATE) return held;
-    GssName name;
+    // The lifetime first: the Kerberos library loses the name it makes
+    // when asked for the name of an expired credential.
     OM_uint32 lifetime = 0;
-    *major = gss_inquire_cred(minor, held->cred, name.out(), &lifetime, nullptr, nullptr);
+    *major = gss_inquire_cred(minor, held->cred, nullptr, &lifetime, nullptr, nullptr);
     if (GSS_ERROR(*major)) return nullptr;
     if (lifetime == 0) {
         *major = GSS_S_CREDENTIALS_EXPIRED;
         *minor = 0;
         return nullptr;
     }
+    GssName name;
+    *major = gss_inquire_cred(minor, held->cred, name.out(), nullptr, nullptr, nullptr);
+    if (GSS_ERROR(*major)) return nullptr;
     if (lifetime != GSS_C_INDEFINITE) held->expiry = Clock::now() + std::chrono::seconds(lifetime);
     std::string text;
     if (DisplayedName(mech, name.get(), &text, major, minor)) held->name = std::move(text);
@@ -123,24 +127,27 @@ std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, g
         return slot.held;
     }
     slot.held.reset();
-    // The source was looked at before acquiring: should the file change in
-    // between, the next use sees a difference and acquires again.
-    std::shared_ptr<const HeldCredential> held = Acquire(mech, usage, major, minor);
-    if (held) {
-        slot.held = held;
-        slot.source = *source;
+    // The source is looked at before acquiring, so that a change made while
+    // the library reads it shows at the next use. The library may write the
+    // file itself while acquiring (a cache with short-lived tickets gets a
+    // refresh note): then it is looked at and acquired once more, and the
+    // credential is kept only when that second acquisition left the file
+    // as it found it.
+    std::optional<Source> before = source;
+    std::shared_ptr<const HeldCredential> held;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        held = Acquire(mech, usage, major, minor);
+        if (!held) return nullptr;
+        const std::optional<Source> after = Watch(usage == GSS_C_ACCEPT ? mech.acceptor_source : mech.initiator_source);
+        if (after && *after == *before) {
+            slot.held = held;
+            slot.source = *after;
+            break;
+        }
+        before = after;
+        if (!before) break;
     }
     return held;
-}
-
-void ForgetDefaultCredentials() {
-    for (const Mechanism* mech : {&kKerberos, &kNtlm}) {
-        for (gss_cred_usage_t usage : {GSS_C_INITIATE, GSS_C_ACCEPT}) {
-            Slot& slot = SlotOf(*mech, usage);
-            std::lock_guard<std::mutex> guard(slot.lock);
-            slot.held.reset();
-        }
-    }
 }
 
 }  // namespace qxgssapi
