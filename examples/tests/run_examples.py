@@ -390,6 +390,10 @@ BAD_SERVERS = [
     ("refusal with control characters", after_first_token(refusal(b"no\x1b[2J\rway\nqxclient: ok\xc2\x9b")),
      r"the server refused: no\?\[2J\?way\nqxclient: server: qxclient: ok\?\?\n$"),
     ("empty refusal", after_first_token(refusal(b"")), r"the server refused: \n$"),
+    # A rejection token the client's call fails on, then the reason: the
+    # client reports the server's reason, not its own failed call.
+    ("token then refusal", after_first_token(frame(b"\xa1\x03garbage") + refusal(b"no thanks\nfor now")),
+     r"the server refused: no thanks\nqxclient: server: for now\n$"),
     ("refusal longer than its limit", after_first_token(struct.pack(">I", 0x80000000 | 4097) + b"x" * 4097),
      r"the negotiation token announces 2147487745 bytes, more than the limit of 1048576$"),
 ]
