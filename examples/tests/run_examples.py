@@ -146,8 +146,10 @@ class Draining:
 
     def communicate(self, timeout=None):
         self.proc.wait(timeout)
+        # Under Wine a killed wrapper can leave the program holding the
+        # pipes; the readers are given up on rather than waited for forever.
         for reader in self.readers:
-            reader.join()
+            reader.join(RUN_TIMEOUT)
         return b"".join(self.chunks["out"]), b"".join(self.chunks["err"])
 
     @property
