@@ -146,10 +146,12 @@ class Draining:
 
     def communicate(self, timeout=None):
         self.proc.wait(timeout)
-        # Under Wine a killed wrapper can leave the program holding the
-        # pipes; the readers are given up on rather than waited for forever.
+        # Under Wine a kill can reach the loader but not the program, which
+        # then holds the pipes until the prefix's wineserver stops: what it
+        # wrote before is read within seconds, and the readers are then
+        # given up on rather than waited for.
         for reader in self.readers:
-            reader.join(RUN_TIMEOUT)
+            reader.join(10)
         return b"".join(self.chunks["out"]), b"".join(self.chunks["err"])
 
     @property
