@@ -33,7 +33,7 @@ int MergeConfigFiles(CompilerState& s, const std::string& libraryPath, const std
     }
     s.legalValuesCount = s.library.elements[s.legalValuesIndex].childCount;
 
-    if (ValidateDocument(s, s.library) < 0) {
+    if (ValidateLibraryDocument(s) < 0) {
         std::fputs(msg::kCorrectLibrary, stdout);
         return 0;
     }
@@ -41,7 +41,7 @@ int MergeConfigFiles(CompilerState& s, const std::string& libraryPath, const std
     s.current = &s.user;
     s.current->resetLastIndices();
     ParseConfigDocument(s, userPath, schema);
-    if (ValidateDocument(s, s.user) < 0) {
+    if (ValidateUserDocument(s) < 0) {
         std::fputs(msg::kCorrectUser, stdout);
         return 0;
     }
