@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <optional>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLGrammarPool.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -17,6 +21,8 @@
 
 #include "dom_recorder.hpp"
 #include "error_reporter.hpp"
+#include "guarded_parser.hpp"
+#include "input_file.hpp"
 #include "local_text.hpp"
 #include "messages.hpp"
 #include "run_end.hpp"
@@ -54,6 +60,41 @@ void ConfigureParser(XercesDOMParser& parser, const std::u16string& schemaPath) 
     parser.useCachedGrammarInParse(true);
 }
 
+// Parses token by token and stops at the first limit the document breaks.
+// Returns the limit broken, or None when the parser ran to its end.
+ParseLimit ParseGuarded(GuardedDomParser& parser, const InputSource& source) {
+    XMLPScanToken token;
+    bool more = parser.parseFirst(source, token);
+    while (more && parser.broken() == ParseLimit::None) more = parser.parseNext(token);
+    if (more) parser.parseReset(token);
+    return parser.broken();
+}
+
+// The message of a broken limit; the run then ends.
+void ReportLimit(ParseLimit limit, const std::string& xmlPath) {
+    switch (limit) {
+        case ParseLimit::Doctype: std::fprintf(stderr, msg::kDoctypeFormat, xmlPath.c_str()); break;
+        case ParseLimit::Depth: std::fprintf(stderr, msg::kTooDeepFormat, kMaxDepth); break;
+        case ParseLimit::Elements: std::fprintf(stderr, msg::kTooManyElementsFormat, kMaxElements); break;
+        case ParseLimit::Attributes: std::fprintf(stderr, msg::kTooManyAttributesFormat, kMaxAttributes); break;
+        case ParseLimit::None: break;
+    }
+}
+
+// Records the parsed document; the XML library's own allocation failure on
+// the way ends the run like any other.
+void RecordDocument(CompilerState& s, const DOMNode* document) {
+    try {
+        RecordDomNode(s, document);
+    } catch (const OutOfMemoryException&) {
+        std::fputs(msg::kOutOfMemoryException, stderr);
+        EndRun(1);
+    } catch (const std::bad_alloc&) {
+        std::fputs(msg::kOutOfVirtualMemory, stderr);
+        EndRun(1);
+    }
+}
+
 }  // namespace
 
 int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std::string& schemaPath) {
@@ -70,10 +111,12 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
 
     s.current->resetLastIndices();
 
+    const std::optional<std::string> bytes = ReadInputFile(xmlPath);
+
     SecurityManager security;
     RefuseAllResolver resolver;
     QxgssParserErrorReporter reporter;
-    auto parser = std::make_unique<XercesDOMParser>(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
+    auto parser = std::make_unique<GuardedDomParser>();
     const std::u16string schema = FromLocal(schemaPath.c_str());
     const std::u16string document = FromLocal(xmlPath.c_str());
     ConfigureParser(*parser, schema);
@@ -82,12 +125,22 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
     parser->setErrorHandler(&reporter);
 
     bool failed = false;
+    ParseLimit broken = ParseLimit::None;
     try {
         LocalFileInputSource schemaSource(AsXmlCh(schema));
         parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
         if (!reporter.sawErrors()) {
+            // The bytes already read are the bytes parsed, under the file's
+            // own name; a file that could not be opened is left to the
+            // parser, which reports it.
             LocalFileInputSource documentSource(AsXmlCh(document));
-            parser->parse(documentSource);
+            if (bytes) {
+                MemBufInputSource memory(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                         documentSource.getSystemId());
+                broken = ParseGuarded(*parser, memory);
+            } else {
+                parser->parse(documentSource);
+            }
         }
     } catch (const OutOfMemoryException&) {
         std::fputs(msg::kOutOfMemoryException, stderr);
@@ -116,12 +169,13 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
         failed = true;
     }
 
-    if (failed || reporter.sawErrors()) {
+    if (failed || broken != ParseLimit::None || reporter.sawErrors()) {
+        ReportLimit(broken, xmlPath);
         parser.reset();
         EndRun(1);
     }
 
-    RecordDomNode(s, parser->getDocument());
+    RecordDocument(s, parser->getDocument());
     parser.reset();
     return 0;
 }
