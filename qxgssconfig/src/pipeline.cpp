@@ -1,6 +1,9 @@
 #include "pipeline.hpp"
 
 #include <cstdio>
+#include <new>
+
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "binary_file.hpp"
 #include "document_tables.hpp"
@@ -89,6 +92,13 @@ int RunCompiler(int argc, const char* const* argv) {
         return 0;
     } catch (const RunEnded& end) {
         return end.status;
+    } catch (const xercesc::OutOfMemoryException&) {
+        // The XML library's allocation failure, wherever it is met.
+        std::fputs(msg::kOutOfMemoryException, stderr);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs(msg::kOutOfVirtualMemory, stderr);
+        return 1;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 #include <optional>
 
 #include <xercesc/dom/DOMDocument.hpp>
@@ -78,20 +77,6 @@ void ReportLimit(ParseLimit limit, const std::string& xmlPath) {
         case ParseLimit::Elements: std::fprintf(stderr, msg::kTooManyElementsFormat, kMaxElements); break;
         case ParseLimit::Attributes: std::fprintf(stderr, msg::kTooManyAttributesFormat, kMaxAttributes); break;
         case ParseLimit::None: break;
-    }
-}
-
-// Records the parsed document; the XML library's own allocation failure on
-// the way ends the run like any other.
-void RecordDocument(CompilerState& s, const DOMNode* document) {
-    try {
-        RecordDomNode(s, document);
-    } catch (const OutOfMemoryException&) {
-        std::fputs(msg::kOutOfMemoryException, stderr);
-        EndRun(1);
-    } catch (const std::bad_alloc&) {
-        std::fputs(msg::kOutOfVirtualMemory, stderr);
-        EndRun(1);
     }
 }
 
@@ -175,7 +160,7 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
         EndRun(1);
     }
 
-    RecordDocument(s, parser->getDocument());
+    RecordDomNode(s, parser->getDocument());
     parser.reset();
     return 0;
 }
