@@ -23,6 +23,12 @@
 namespace qx {
 namespace {
 
+#ifdef _WIN32
+int CloseFd(int fd) { return _close(fd); }
+#else
+int CloseFd(int fd) { return ::close(fd); }
+#endif
+
 // Removes the temporary file unless it was committed.
 class TemporaryFile {
 public:
@@ -38,11 +44,7 @@ public:
     int fd() const { return fd_; }
     void setFd(int fd) { fd_ = fd; }
     int Close() {
-#ifdef _WIN32
-        const int r = _close(fd_);
-#else
-        const int r = ::close(fd_);
-#endif
+        const int r = CloseFd(fd_);
         fd_ = -1;
         return r;
     }
@@ -85,7 +87,6 @@ bool Flush(int fd) { return _commit(fd) == 0; }
 bool SetOwnerReadWrite(const std::string& path) { return _chmod(path.c_str(), _S_IREAD | _S_IWRITE) == 0; }
 
 int OpenStream(const std::string& path) { return _open(path.c_str(), _O_WRONLY | _O_BINARY); }
-int CloseFd(int fd) { return _close(fd); }
 // MOVEFILE_WRITE_THROUGH returns only once the rename is on disk.
 bool SyncDirectoryOf(const std::string&) { return true; }
 
@@ -108,7 +109,6 @@ int OpenTemporary(const std::string& target, std::string& path) {
 
 bool Flush(int fd) { return fsync(fd) == 0; }
 int OpenStream(const std::string& path) { return open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); }
-int CloseFd(int fd) { return ::close(fd); }
 
 // Makes the rename itself durable. A file system that can't sync a folder
 // says so with EINVAL; there is nothing more to do then.
@@ -118,7 +118,7 @@ bool SyncDirectoryOf(const std::string& path) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool synced = fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
+    CloseFd(fd);
     return synced;
 }
 bool SetOwnerReadWrite(const std::string& path) { return chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0; }
