@@ -5,12 +5,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
+#include "descriptor.hpp"
 #include "messages.hpp"
 #include "run_end.hpp"
 
@@ -22,7 +18,6 @@ using FileStatus = struct _stat64;
 int OpenForReading(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
 int StatusOf(int fd, FileStatus& st) { return _fstat64(fd, &st); }
 long ReadSome(int fd, char* buffer, unsigned size) { return _read(fd, buffer, size); }
-void CloseFile(int fd) { _close(fd); }
 bool IsRegular(const FileStatus& st) { return (st.st_mode & _S_IFMT) == _S_IFREG; }
 // A directory can't be opened for reading here; ask by name first.
 bool IsDirectoryByName(const char* path) {
@@ -36,22 +31,9 @@ using FileStatus = struct stat;
 int OpenForReading(const char* path) { return open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 int StatusOf(int fd, FileStatus& st) { return fstat(fd, &st); }
 long ReadSome(int fd, char* buffer, unsigned size) { return static_cast<long>(read(fd, buffer, size)); }
-void CloseFile(int fd) { close(fd); }
 bool IsRegular(const FileStatus& st) { return S_ISREG(st.st_mode); }
 bool IsDirectoryByName(const char*) { return false; }
 #endif
-
-class OpenFile {
-public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() { CloseFile(fd_); }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 [[noreturn]] void Refuse(const char* format, const std::string& path) {
     std::fprintf(stderr, format, path.c_str());
@@ -108,7 +90,7 @@ std::optional<std::string> ReadInputFile(const std::string& path) {
     if (IsDirectoryByName(path.c_str())) Refuse(msg::kInputNotRegularFormat, path);
     const int fd = OpenForReading(path.c_str());
     if (fd < 0) return std::nullopt;
-    OpenFile file(fd);
+    Descriptor file(fd);
     FileStatus st{};
     if (StatusOf(fd, st) != 0) return std::nullopt;
     if (!IsRegular(st)) Refuse(msg::kInputNotRegularFormat, path);

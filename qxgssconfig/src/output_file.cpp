@@ -15,6 +15,7 @@
 #endif
 
 #include "binary_file.hpp"
+#include "descriptor.hpp"
 #include "messages.hpp"
 #include "output_target.hpp"
 #include "run_end.hpp"
@@ -23,36 +24,25 @@
 namespace qx {
 namespace {
 
-#ifdef _WIN32
-int CloseFd(int fd) { return _close(fd); }
-#else
-int CloseFd(int fd) { return ::close(fd); }
-#endif
-
 // Removes the temporary file unless it was committed.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::string path) : path_(std::move(path)) {}
+    TemporaryFile(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
     ~TemporaryFile() {
-        if (fd_ >= 0) Close();
+        if (fd_.get() >= 0) fd_.Close();  // closed before it can be removed
         if (!committed_) std::remove(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
     const std::string& path() const { return path_; }
-    int fd() const { return fd_; }
-    void setFd(int fd) { fd_ = fd; }
-    int Close() {
-        const int r = CloseFd(fd_);
-        fd_ = -1;
-        return r;
-    }
+    int fd() const { return fd_.get(); }
+    int Close() { return fd_.Close(); }
     void commit() { committed_ = true; }
 
 private:
     std::string path_;
-    int fd_ = -1;
+    Descriptor fd_;
     bool committed_ = false;
 };
 
@@ -115,11 +105,8 @@ int OpenStream(const std::string& path) { return open(path.c_str(), O_WRONLY | O
 bool SyncDirectoryOf(const std::string& path) {
     const std::string::size_type slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0 || errno == EINVAL;
-    CloseFd(fd);
-    return synced;
+    const Descriptor folder(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return folder.get() >= 0 && (fsync(folder.get()) == 0 || errno == EINVAL);
 }
 bool SetOwnerReadWrite(const std::string& path) { return chmod(path.c_str(), S_IRUSR | S_IWUSR) == 0; }
 bool Replace(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()) == 0; }
@@ -131,8 +118,7 @@ void ReplaceAtomically(const CompilerState& s, const std::string& target) {
     std::string path;
     const int fd = OpenTemporary(target, path);
     if (fd < 0) Fail(msg::kOpenError);
-    TemporaryFile temp(path);
-    temp.setFd(fd);
+    TemporaryFile temp(path, fd);
 
     WriteBinaryConfig(s, temp.fd());
     if (!Flush(temp.fd())) Fail(msg::kWriteError);
@@ -146,10 +132,10 @@ void ReplaceAtomically(const CompilerState& s, const std::string& target) {
 // A device or FIFO is written into as it is: it is neither replaced by a
 // file nor has its permissions changed.
 void WriteStraight(const CompilerState& s, const std::string& target) {
-    const int fd = OpenStream(target);
-    if (fd < 0) Fail(msg::kOpenError);
-    WriteBinaryConfig(s, fd);
-    if (CloseFd(fd) != 0) Fail(msg::kWriteError);
+    Descriptor out(OpenStream(target));
+    if (out.get() < 0) Fail(msg::kOpenError);
+    WriteBinaryConfig(s, out.get());
+    if (out.Close() != 0) Fail(msg::kWriteError);
 }
 
 }  // namespace
