@@ -5,11 +5,14 @@
 # The program's start-up alone (the usage line) is timed beside them, and the
 # whole run once more with the output on a memory file system (/dev/shm),
 # where the flush to disk that makes the output file safe costs nothing.
-#   bench/compiler_vs_xmllint.sh [QXGSSCONFIG] [RUNS_PER_ROUND]
+# A second build of the compiler (say, one linked against another Xerces-C)
+# may be named to be timed in the same rounds.
+#   bench/compiler_vs_xmllint.sh [QXGSSCONFIG] [RUNS_PER_ROUND] [OTHER_QXGSSCONFIG]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build/native/qxgssconfig/qxgssconfig}
 runs=${2:-100}
+other=${3:-}
 lib=config/QxgssLibConfigFile.xml
 user=config/QxgssUserConfigFile.xml
 schema=config/QxgssConfigFile.xsd
@@ -22,11 +25,14 @@ command -v hyperfine >/dev/null || { echo "hyperfine is missing: run scripts/set
 "$program" "$lib" "$user" "$out/q.bin" >/dev/null
 xmllint --noout --schema "$schema" "$lib" "$user" 2>/dev/null
 
+extra=()
+[ -z "$other" ] || extra=(-n other "$other $lib $user $out/o.bin")
 for round in 1 2 3; do
   hyperfine -N -i --style none --warmup 10 --runs "$runs" --export-json "$out/round$round.json" \
     -n qxgssconfig "$program $lib $user $out/q.bin" \
     -n xmllint "xmllint --noout --schema $schema $lib $user" \
     -n tmpfs "$program $lib $user $shm/q.bin" \
+    "${extra[@]}" \
     -n start-up "$program" >/dev/null 2>>"$out/hyperfine.log"
 done
 
@@ -43,7 +49,8 @@ for f in files:
 ms = lambda s: s * 1000
 libraries = len(subprocess.run(["ldd", program], capture_output=True, text=True).stdout.splitlines())
 label = {"qxgssconfig": "qxgssconfig, whole run", "tmpfs": "qxgssconfig, whole run, output on tmpfs", "xmllint": "xmllint --noout --schema",
-         "start-up": "qxgssconfig start-up only (%d libraries)" % libraries}
+         "start-up": "qxgssconfig start-up only (%d libraries)" % libraries,
+         "other": "the other build, whole run"}
 med = {}
 for name, t in times.items():
     med[name] = statistics.median(t["all"])
@@ -53,4 +60,6 @@ for name, t in times.items():
 print("ratio qxgssconfig / xmllint (medians): %.2f" % (med["qxgssconfig"] / med["xmllint"]))
 print("ratio without the start-up:            %.2f" % ((med["qxgssconfig"] - med["start-up"]) / med["xmllint"]))
 print("ratio with the output on tmpfs:        %.2f" % (med["tmpfs"] / med["xmllint"]))
+if "other" in med:
+    print("ratio the other build / xmllint:       %.2f" % (med["other"] / med["xmllint"]))
 PY
