@@ -35,12 +35,15 @@ TEST(XmlLibraryHold, EveryRunLeavesTheLibraryStopped) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qx-xml-library-hold";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(QX_SCHEMA_PATH, dir / "QxgssConfigFile.xsd");
+    // The shipped pair and schema, copied to a folder named as the system
+    // names it (under Wine the source tree's path is no Windows path).
+    for (const char* name : {"QxgssConfigFile.xsd", "QxgssLibConfigFile.xml", "QxgssUserConfigFile.xml"})
+        std::filesystem::copy_file(config / name, dir / name);
     std::ofstream(dir / "broken.xml") << "<QxgssConfigFile";
     std::ofstream(dir / "invalid.xml") << "<NotAConfigFile/>";
 
-    const std::string library = (config / "QxgssLibConfigFile.xml").string();
-    const std::string user = (config / "QxgssUserConfigFile.xml").string();
+    const std::string library = (dir / "QxgssLibConfigFile.xml").string();
+    const std::string user = (dir / "QxgssUserConfigFile.xml").string();
     const std::string output = (dir / "out.bin").string();
     const struct {
         const char* name;
