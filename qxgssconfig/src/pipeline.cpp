@@ -14,6 +14,7 @@
 #include "rules.hpp"
 #include "run_end.hpp"
 #include "schema_search.hpp"
+#include "xml_library_hold.hpp"
 #include "xml_loader.hpp"
 
 namespace qx {
@@ -82,6 +83,7 @@ int RunCompiler(int argc, const char* const* argv) {
             std::fputs(msg::kUsage, stdout);
             return 1;
         }
+        const XmlLibraryHold xmlLibrary;  // set up once for both documents
         auto state = MakeCompilerState();
         if (MergeConfigFiles(*state, argv[1], argv[2]) < 1) {
             std::fputs(msg::kProblemMerging, stdout);
