@@ -27,3 +27,30 @@ TEST(Concurrency, EightThreadsNegotiateOverTheSharedList) {
     gssp_status minor = 0;
     QXNEGO_INT_ReleaseProcessState(&minor);
 }
+
+// A configuration that runs again while other threads create contexts is
+// refused and touches nothing they read: every negotiation completes.
+TEST(Concurrency, ASecondConfigurationWhileThreadsNegotiateIsRefused) {
+    ASSERT_TRUE(ConfigureNullMechanisms(2));
+    const int per_thread = 200;
+    std::vector<int> completed(4, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < completed.size(); ++t) {
+        threads.emplace_back([t, &completed] {
+            gssp_cred_id_t cred = AcquireAlice();
+            for (int k = 0; k < per_thread; ++k) completed[t] += NegotiateOnce(cred) ? 1 : 0;
+            gssp_status minor = 0;
+            QXNEGO_release_cred(&minor, &cred);
+        });
+    }
+    int refused = 0;
+    for (int k = 0; k < 200; ++k) {
+        gssp_status minor = 0;
+        if (QXNEGO_configure(&minor, nullptr, nullptr, nullptr) == 0x000D0000u && minor == 0xE300042Cu) ++refused;
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(200, refused);
+    for (int c : completed) EXPECT_EQ(per_thread, c);
+    gssp_status minor = 0;
+    QXNEGO_INT_ReleaseProcessState(&minor);
+}
