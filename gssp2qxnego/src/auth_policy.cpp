@@ -281,6 +281,37 @@ gssp_status AuthenticatedUser(gssp_status* minor, const gssp_buffer_desc& source
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
+// Whether the policies of the authenticated user and, when the client asked
+// to act as another user, of that user let the entry's mechanism in;
+// *refusal is the log text of the first that does not, else null.
+gssp_status CheckPolicies(gssp_status* minor, const char* authenticated, const NegMechEntry& entry,
+                          const NegContext* context, const char** refusal) {
+    *refusal = nullptr;
+    bool allowed = true;
+    gssp_status major = PolicyAllows(minor, authenticated, entry, &allowed);
+    if (GSSP_ERROR(major)) return major;
+    if (!allowed) {
+        *refusal = QXNEGO_LOG_AUTHENTICATED_DISALLOWED;
+        return major;
+    }
+    if (!HasText(context->user)) return major;
+    char* requested = CopyText(context->user);
+    if (requested == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    major = PolicyAllows(minor, requested, entry, &allowed);
+    WipeAndFree(&requested);
+    if (!GSSP_ERROR(major) && !allowed) *refusal = QXNEGO_LOG_REQUESTED_USER_DISALLOWED;
+    return major;
+}
+
+gssp_status CheckPolicies(gssp_status* minor, const gssp_buffer_desc& authenticated, const NegMechEntry& entry,
+                          const NegContext* context, const char** refusal) {
+    char* name = CopyText(authenticated);
+    if (name == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    const gssp_status major = CheckPolicies(minor, name, entry, context, refusal);
+    WipeAndFree(&name);
+    return major;
+}
+
 bool SameText(const gssp_buffer_desc& claim, const char* text) {
     return text != nullptr && claim.length == strlen(text) && memcmp(claim.value, text, (size_t)claim.length) == 0;
 }
@@ -319,30 +350,12 @@ gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegCont
         return qxnego_result(minor, QXNEGO_E_AUTH_ID_MISMATCH, GSSP_S_FAILURE);
     }
     // A claim that names this user in either form is the user's own name.
-    char* policy_user = matches ? CopyText(claim) : user;
-    if (policy_user == nullptr) {
-        WipeAndFree(&full);
-        WipeAndFree(&user);
-        return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
-    }
-    bool allowed = true;
-    major = PolicyAllows(&m, policy_user, *e, &allowed);
-    const char* refusal = QXNEGO_LOG_AUTHENTICATED_DISALLOWED;
-    if (!GSSP_ERROR(major) && allowed && HasText(context->user)) {
-        char* requested = CopyText(context->user);
-        if (requested == nullptr) {
-            major = qxnego_result(&m, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
-        } else {
-            major = PolicyAllows(&m, requested, *e, &allowed);
-            refusal = QXNEGO_LOG_REQUESTED_USER_DISALLOWED;
-            WipeAndFree(&requested);
-        }
-    }
-    if (policy_user != user) WipeAndFree(&policy_user);
+    const char* refusal = nullptr;
+    major = matches ? CheckPolicies(&m, claim, *e, context, &refusal) : CheckPolicies(&m, user, *e, context, &refusal);
     WipeAndFree(&full);
     WipeAndFree(&user);
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
-    if (!allowed) return RejectForPolicy(minor, refusal, e, context);
+    if (refusal != nullptr) return RejectForPolicy(minor, refusal, e, context);
     e->user_verified = 1;
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
