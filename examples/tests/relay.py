@@ -13,33 +13,12 @@ returns the payload to pass on, or None to drop the frame. `delay` seconds
 are waited before each frame is passed on.
 """
 import socket
-import struct
 import threading
 import time
 
+from run_examples import frame, read_frame
+
 TIMEOUT = 120
-
-
-def frame(payload):
-    return struct.pack(">I", len(payload)) + payload
-
-
-def read_exactly(conn, size):
-    data = b""
-    while len(data) < size:
-        chunk = conn.recv(size - len(data))
-        if not chunk:
-            return None
-        data += chunk
-    return data
-
-
-def read_frame(conn):
-    header = read_exactly(conn, 4)
-    if header is None:
-        return None
-    (size,) = struct.unpack(">I", header)
-    return read_exactly(conn, size) if size else b""
 
 
 def pass_all(direction, index, payload):

@@ -12,11 +12,11 @@ server's negotiation log (--show-log) where it prints one; on a refusal
 whose log is not printed, the server's output must name the refusal's
 status.
 """
-import argparse
 import sys
 
 import relay
-from run_examples import Failure, Programs, case, expect, finish, in_order
+import run_examples
+from run_examples import case, expect, finish, in_order
 
 REFUSED_BY_POLICY = "QXNEGO_INT_Apply_Policy_Info: Mechanism disallowed due to policy"
 AUTHENTICATED_REFUSED = "QXNEGO_INT_Apply_Authenticated_Policy: Mechanism disallowed due to policy of authenticated user"
@@ -84,24 +84,7 @@ def attacks(p):
             expect(problem is None, "%s: server log: %s" % (name, problem))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--server", required=True)
-    parser.add_argument("--client", required=True)
-    parser.add_argument("--config", required=True, help="the compiled configuration (handed over relative)")
-    parser.add_argument("--libs", required=True)
-    parser.add_argument("--emulator", default="")
-    parser.add_argument("--wineprefix", default="")
-    parser.add_argument("--work", required=True)
-    options = parser.parse_args()
-    try:
-        attacks(Programs(options))
-    except Failure as e:
-        print("FAILED: %s" % e, file=sys.stderr)
-        return 1
-    print("relay attacks: all cases passed")
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    # The drivers' command line, with this group added to theirs.
+    run_examples.GROUPS["relay_attacks"] = attacks
+    sys.exit(run_examples.main())
