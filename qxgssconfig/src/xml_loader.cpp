@@ -25,6 +25,7 @@
 #include "local_text.hpp"
 #include "messages.hpp"
 #include "run_end.hpp"
+#include "schema_grammars.hpp"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -98,10 +99,18 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
 
     const std::optional<std::string> bytes = ReadInputFile(xmlPath);
 
+    // The schema is compiled by the first load against it and reused by
+    // later loads of the run; without the run's grammars the load compiles
+    // it into a pool of its own.
+    std::unique_ptr<XMLGrammarPool> ownPool;
+    SchemaGrammar* shared = s.grammars ? &s.grammars->For(schemaPath) : nullptr;
+    if (!shared) ownPool = MakeGrammarPool();
+    XMLGrammarPool* pool = shared ? shared->pool.get() : ownPool.get();
+
     SecurityManager security;
     RefuseAllResolver resolver;
     QxgssParserErrorReporter reporter;
-    auto parser = std::make_unique<GuardedDomParser>();
+    auto parser = std::make_unique<GuardedDomParser>(pool);
     const std::u16string schema = FromLocal(schemaPath.c_str());
     const std::u16string document = FromLocal(xmlPath.c_str());
     ConfigureParser(*parser, schema);
@@ -112,8 +121,11 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
     bool failed = false;
     ParseLimit broken = ParseLimit::None;
     try {
-        LocalFileInputSource schemaSource(AsXmlCh(schema));
-        parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+        if (!shared || !shared->compiled) {
+            LocalFileInputSource schemaSource(AsXmlCh(schema));
+            parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+            if (shared && !reporter.sawErrors()) shared->compiled = true;
+        }
         if (!reporter.sawErrors()) {
             // The bytes already read are the bytes parsed, under the file's
             // own name; a file that could not be opened is left to the
