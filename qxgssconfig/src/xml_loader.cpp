@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
@@ -81,6 +82,17 @@ void ReportLimit(ParseLimit limit, const std::string& xmlPath) {
     }
 }
 
+// A path in the library's 16-bit form; a path that is no text of the local
+// code page cannot be named to the library and ends the run.
+std::u16string PathForLibrary(const std::string& path) {
+    std::optional<std::u16string> wide = FromLocal(path.c_str());
+    if (!wide) {
+        std::fprintf(stderr, msg::kPathNotLocalTextFormat, path.c_str());
+        EndRun(1);
+    }
+    return std::move(*wide);
+}
+
 }  // namespace
 
 int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std::string& schemaPath) {
@@ -111,8 +123,8 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
     RefuseAllResolver resolver;
     QxgssParserErrorReporter reporter;
     auto parser = std::make_unique<GuardedDomParser>(pool);
-    const std::u16string schema = FromLocal(schemaPath.c_str());
-    const std::u16string document = FromLocal(xmlPath.c_str());
+    const std::u16string schema = PathForLibrary(schemaPath);
+    const std::u16string document = PathForLibrary(xmlPath);
     ConfigureParser(*parser, schema);
     parser->setSecurityManager(&security);
     parser->setXMLEntityResolver(&resolver);
