@@ -57,7 +57,9 @@ TEST(SchemaGrammars, EachSchemaFileValidatesTheLoadsAgainstIt) {
         for (std::size_t i = 0; i < run.schemas.size(); ++i) {
             state->current = &state->user;
             EXPECT_EQ(Load(*state, user, run.schemas[i]), run.statuses[i]) << run.name << ", load " << i + 1;
-            if (run.statuses[i] == 0) EXPECT_GE(state->user.elementLast, 0) << run.name << ", load " << i + 1;
+            if (run.statuses[i] == 0) {
+                EXPECT_GE(state->user.elementLast, 0) << run.name << ", load " << i + 1;
+            }
         }
     }
     std::filesystem::remove_all(dir);
