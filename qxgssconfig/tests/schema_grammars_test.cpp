@@ -35,9 +35,13 @@ TEST(SchemaGrammars, EachSchemaFileValidatesTheLoadsAgainstIt) {
     // Allows only a root element the configuration files don't have.
     std::ofstream(dir / "other.xsd") << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
                                         "<xs:element name=\"Other\"/></xs:schema>";
+    // Names a type nobody defines: compiling it reports an error.
+    std::ofstream(dir / "broken.xsd") << "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\">"
+                                         "<xs:element name=\"QxgssConfig\" type=\"Missing\"/></xs:schema>";
     const std::string user = (dir / "user.xml").string();
     const std::string shipped = (dir / "shipped.xsd").string();
     const std::string other = (dir / "other.xsd").string();
+    const std::string broken = (dir / "broken.xsd").string();
 
     const struct {
         const char* name;
@@ -48,6 +52,7 @@ TEST(SchemaGrammars, EachSchemaFileValidatesTheLoadsAgainstIt) {
         {"another schema after a compiled one", {shipped, other}, {0, 1}},
         {"the compiled schema after a refusing one", {other, shipped}, {1, 0}},
         {"back to the first schema", {shipped, other, shipped}, {0, 1, 0}},
+        {"a schema with an error is compiled again, and fails again", {broken, broken, shipped}, {1, 1, 0}},
     };
     for (const auto& run : runs) {
         XmlLibraryHold hold;
