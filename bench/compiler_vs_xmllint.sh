@@ -6,7 +6,9 @@
 # whole run once more with the output on a memory file system (/dev/shm),
 # where the flush to disk that makes the output file safe costs nothing.
 # A second build of the compiler (say, one linked against another Xerces-C)
-# may be named to be timed in the same rounds.
+# may be named to be timed in the same rounds. Where valgrind is installed,
+# the instructions of one run of each are counted too (callgrind): unlike the
+# times, they do not depend on what else the machine is doing.
 #   bench/compiler_vs_xmllint.sh [QXGSSCONFIG] [RUNS_PER_ROUND] [OTHER_QXGSSCONFIG]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,3 +65,12 @@ print("ratio with the output on tmpfs:        %.2f" % (med["tmpfs"] / med["xmlli
 if "other" in med:
     print("ratio the other build / xmllint:       %.2f" % (med["other"] / med["xmllint"]))
 PY
+
+if command -v valgrind >/dev/null; then
+  count() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : //p'; }
+  echo "instructions (callgrind, one run):"
+  printf '  %-40s %12s\n' "qxgssconfig, whole run" "$(count "$program" "$lib" "$user" "$out/q.bin")"
+  printf '  %-40s %12s\n' "xmllint --noout --schema" "$(count xmllint --noout --schema "$schema" "$lib" "$user")"
+  printf '  %-40s %12s\n' "qxgssconfig start-up only" "$(count "$program")"
+  [ -z "$other" ] || printf '  %-40s %12s\n' "the other build, whole run" "$(count "$other" "$lib" "$user" "$out/o.bin")"
+fi

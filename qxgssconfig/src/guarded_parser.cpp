@@ -8,7 +8,8 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace qx {
 
-GuardedDomParser::GuardedDomParser() : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+GuardedDomParser::GuardedDomParser(XMLGrammarPool* pool)
+    : XercesDOMParser(nullptr, XMLPlatformUtils::fgMemoryManager, pool) {}
 
 void GuardedDomParser::Break(ParseLimit limit) {
     if (broken_ == ParseLimit::None) broken_ = limit;

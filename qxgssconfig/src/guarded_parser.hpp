@@ -17,7 +17,9 @@ enum class ParseLimit { None, Doctype, Depth, Elements, Attributes };
 
 class GuardedDomParser : public xercesc::XercesDOMParser {
 public:
-    GuardedDomParser();
+    // Parses with the grammars of `pool` (not owned; it must outlive the
+    // parser).
+    explicit GuardedDomParser(xercesc::XMLGrammarPool* pool);
 
     // The first limit the document broke, or None.
     ParseLimit broken() const { return broken_; }

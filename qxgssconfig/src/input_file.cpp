@@ -1,7 +1,6 @@
 #include "input_file.hpp"
 
 #include <cstdio>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,12 +48,12 @@ bool IsDirectoryByName(const char*) { return false; }
 // while it is read is refused like one that was too large from the start.
 std::optional<std::string> ReadAll(int fd) {
     std::string bytes;
-    std::vector<char> chunk(64 * 1024);
+    char chunk[16 * 1024];  // left as it is: every byte used is read into first
     while (bytes.size() <= kMaxInputBytes) {
-        const long n = ReadSome(fd, chunk.data(), static_cast<unsigned>(chunk.size()));
+        const long n = ReadSome(fd, chunk, static_cast<unsigned>(sizeof chunk));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
-        bytes.append(chunk.data(), static_cast<std::size_t>(n));
+        bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;
 }

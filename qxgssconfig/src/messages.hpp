@@ -55,6 +55,7 @@ inline constexpr const char* kColumn = ", COLUMN: ";
 inline constexpr const char* kInputNotRegularFormat = "Error: \"%s\" is not a regular file; can't continue\n";
 inline constexpr const char* kInputTooLargeFormat = "Error: \"%s\" is larger than %lu bytes; can't continue\n";
 inline constexpr const char* kInputHasNulFormat = "Error: \"%s\" holds a NUL character; can't continue\n";
+inline constexpr const char* kPathNotLocalTextFormat = "Error: the path \"%s\" is not text of the local code page; can't continue\n";
 inline constexpr const char* kDoctypeFormat =
     "Error: \"%s\" has a DOCTYPE declaration, which a configuration file must not have; can't continue\n";
 

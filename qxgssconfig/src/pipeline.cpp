@@ -83,8 +83,9 @@ int RunCompiler(int argc, const char* const* argv) {
             std::fputs(msg::kUsage, stdout);
             return 1;
         }
-        const XmlLibraryHold xmlLibrary;  // set up once for both documents
+        XmlLibraryHold xmlLibrary;  // set up once for both documents
         auto state = MakeCompilerState();
+        state->grammars = xmlLibrary.grammars();
         if (MergeConfigFiles(*state, argv[1], argv[2]) < 1) {
             std::fputs(msg::kProblemMerging, stdout);
             return 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
@@ -25,6 +26,7 @@
 #include "local_text.hpp"
 #include "messages.hpp"
 #include "run_end.hpp"
+#include "schema_grammars.hpp"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -80,6 +82,17 @@ void ReportLimit(ParseLimit limit, const std::string& xmlPath) {
     }
 }
 
+// A path in the library's 16-bit form; a path that is no text of the local
+// code page cannot be named to the library and ends the run.
+std::u16string PathForLibrary(const std::string& path) {
+    std::optional<std::u16string> wide = FromLocal(path.c_str());
+    if (!wide) {
+        std::fprintf(stderr, msg::kPathNotLocalTextFormat, path.c_str());
+        EndRun(1);
+    }
+    return std::move(*wide);
+}
+
 }  // namespace
 
 int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std::string& schemaPath) {
@@ -98,12 +111,20 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
 
     const std::optional<std::string> bytes = ReadInputFile(xmlPath);
 
+    // The schema is compiled by the first load against it and reused by
+    // later loads of the run; without the run's grammars the load compiles
+    // it into a pool of its own.
+    std::unique_ptr<XMLGrammarPool> ownPool;
+    SchemaGrammar* shared = s.grammars ? &s.grammars->For(schemaPath) : nullptr;
+    if (!shared) ownPool = MakeGrammarPool();
+    XMLGrammarPool* pool = shared ? shared->pool.get() : ownPool.get();
+
     SecurityManager security;
     RefuseAllResolver resolver;
     QxgssParserErrorReporter reporter;
-    auto parser = std::make_unique<GuardedDomParser>();
-    const std::u16string schema = FromLocal(schemaPath.c_str());
-    const std::u16string document = FromLocal(xmlPath.c_str());
+    auto parser = std::make_unique<GuardedDomParser>(pool);
+    const std::u16string schema = PathForLibrary(schemaPath);
+    const std::u16string document = PathForLibrary(xmlPath);
     ConfigureParser(*parser, schema);
     parser->setSecurityManager(&security);
     parser->setXMLEntityResolver(&resolver);
@@ -112,8 +133,11 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
     bool failed = false;
     ParseLimit broken = ParseLimit::None;
     try {
-        LocalFileInputSource schemaSource(AsXmlCh(schema));
-        parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+        if (!shared || !shared->compiled) {
+            LocalFileInputSource schemaSource(AsXmlCh(schema));
+            parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+            if (shared && !reporter.sawErrors()) shared->compiled = true;
+        }
         if (!reporter.sawErrors()) {
             // The bytes already read are the bytes parsed, under the file's
             // own name; a file that could not be opened is left to the
