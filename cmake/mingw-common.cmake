@@ -23,11 +23,5 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 
 # Cross-built third-party libraries (set up by scripts/setup.sh).
-if(NOT DEFINED QX_DEPS_CACHE)
-  if(DEFINED ENV{QX_DEPS_CACHE})
-    set(QX_DEPS_CACHE $ENV{QX_DEPS_CACHE})
-  else()
-    set(QX_DEPS_CACHE /var/cache/qx-deps)
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/deps_cache.cmake)
 set(QX_XERCES_ROOT ${QX_DEPS_CACHE}/xerces-${QX_MINGW_ARCH})

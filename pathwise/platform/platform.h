@@ -43,6 +43,10 @@ public:
 
     // 0 on success, else the error code.
     std::uint32_t open(const std::u16string& path);
+    // True when the open file is a pipe, socket or device rather than a file
+    // on disk, so that reading it may never end or may wait for a writer.
+    // Opening one never waits.
+    bool isDevice() const;
     // Reads up to size bytes; 0 on success (bytesRead 0 at the end), else the error code.
     std::uint32_t read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead);
     void close();

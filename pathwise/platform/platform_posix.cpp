@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -95,10 +96,23 @@ std::uint32_t moduleFileName(ModuleHandle module, char16_t* buffer, std::uint32_
 
 std::uint32_t InputFile::open(const std::u16string& path) {
     close();
-    const int fd = ::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a pipe would wait for a writer.
+    const int fd = ::open(utf16ToUtf8(path).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return lastErrorCode();
     handle_ = fd;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+        const std::uint32_t error = lastErrorCode();
+        close();
+        return error;
+    }
     return 0;
+}
+
+bool InputFile::isDevice() const {
+    struct stat status;
+    if (::fstat(static_cast<int>(handle_), &status) != 0) return true;
+    return !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode);
 }
 
 std::uint32_t InputFile::read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead) {

@@ -58,6 +58,8 @@ std::uint32_t InputFile::open(const std::u16string& path) {
     return 0;
 }
 
+bool InputFile::isDevice() const { return GetFileType(reinterpret_cast<HANDLE>(handle_)) != FILE_TYPE_DISK; }
+
 std::uint32_t InputFile::read(char* buffer, std::uint32_t size, std::uint32_t& bytesRead) {
     DWORD got = 0;
     bytesRead = 0;

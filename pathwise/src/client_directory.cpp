@@ -26,6 +26,7 @@ std::vector<char> readPointerFile(const std::u16string& moduleDirectory) {
     if (const std::uint32_t error = file.open(path))
         raiseWalletException(formatText(messages::kCannotOpenPointer,
                                         {utf16ToUtf8(moduleDirectory), systemErrorText(error)}));
+    if (file.isDevice()) raiseWalletException(formatText(messages::kPointerNotAFile, {utf16ToUtf8(moduleDirectory)}));
     std::vector<char> bytes;
     const std::uint32_t error = readInChunks(
         [&file](char* buffer, std::uint32_t size, std::uint32_t& got) { return file.read(buffer, size, got); }, bytes);
@@ -33,6 +34,9 @@ std::vector<char> readPointerFile(const std::u16string& moduleDirectory) {
     if (error != 0)
         raiseWalletException(formatText(messages::kCannotReadPointer,
                                         {utf16ToUtf8(moduleDirectory), systemErrorText(error)}));
+    if (bytes.size() > kMaxPointerFileSize)
+        raiseWalletException(
+            formatText(messages::kPointerTooLarge, {utf16ToUtf8(moduleDirectory), kMaxPointerFileSize}));
     return bytes;
 }
 
@@ -80,7 +84,7 @@ bool isAbsoluteDirectory(const std::u16string& directory) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-std::uint32_t readInChunks(const ChunkReader& read, std::vector<char>& bytes) {
+std::uint32_t readInChunks(const ChunkReader& read, std::vector<char>& bytes, std::size_t limit) {
     bytes.clear();
     for (;;) {
         const std::size_t filled = bytes.size();
@@ -93,7 +97,7 @@ std::uint32_t readInChunks(const ChunkReader& read, std::vector<char>& bytes) {
         }
         if (got > kReadChunk) got = kReadChunk;  // never trust a count beyond the buffer
         bytes.resize(filled + got);
-        if (got < kReadChunk) return 0;
+        if (got < kReadChunk || bytes.size() > limit) return 0;
     }
 }
 

@@ -12,6 +12,9 @@ namespace Corvane_QxWallet {
 
 inline constexpr char16_t kPointerFileName[] = u"qxclientdir";
 inline constexpr std::uint32_t kReadChunk = 1000;
+// No directory name comes near this; a larger pointer file is refused, so
+// a file that never ends (or a link to one) cannot exhaust memory.
+inline constexpr std::uint32_t kMaxPointerFileSize = 64 * 1024;
 
 // Full file name of the module that contains this library's code.
 std::u16string moduleFileName();
@@ -29,10 +32,12 @@ std::u16string directoryOf(const std::u16string& fileName);
 bool isAbsoluteDirectory(const std::u16string& directory);
 
 // Reads everything through read(buffer, size, bytesRead) -> error code into
-// bytes, in chunks of kReadChunk bytes, stopping after the first short read.
-// Returns 0, or the error code of the read that failed.
+// bytes, in chunks of kReadChunk bytes, stopping after the first short read,
+// or as soon as bytes holds more than limit bytes (the caller then refuses
+// the content). Returns 0, or the error code of the read that failed.
 using ChunkReader = std::function<std::uint32_t(char*, std::uint32_t, std::uint32_t&)>;
-std::uint32_t readInChunks(const ChunkReader& read, std::vector<char>& bytes);
+std::uint32_t readInChunks(const ChunkReader& read, std::vector<char>& bytes,
+                           std::size_t limit = kMaxPointerFileSize);
 
 // The client directory from pointer-file bytes read beside moduleDirectory.
 std::u16string clientDirectoryFrom(const std::vector<char>& content, const std::u16string& moduleDirectory);

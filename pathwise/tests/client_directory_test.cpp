@@ -152,6 +152,27 @@ TEST(ClientDirectory, ReadsInChunksOfAThousandBytes) {
     }
 }
 
+TEST(ClientDirectory, ReadingStopsOnceTheContentPassesTheLimit) {
+    const struct {
+        std::size_t size;
+        std::size_t limit;
+        std::size_t kept;
+        int reads;
+    } cases[] = {
+        {2000, 2000, 2000, 3},  // at the limit: read to the end
+        {2001, 2000, 2001, 3},  // one byte over: visibly over
+        {5000, 2000, 3000, 3},  // well over: reading stops early
+        {SIZE_MAX, kMaxPointerFileSize, 66000, 66},  // a source without end
+    };
+    for (const auto& c : cases) {
+        CountingSource source{c.size};
+        std::vector<char> content;
+        EXPECT_EQ(readInChunks(std::ref(source), content, c.limit), 0u);
+        EXPECT_EQ(content.size(), c.kept) << c.size;
+        EXPECT_EQ(source.reads, c.reads) << c.size;
+    }
+}
+
 TEST(ClientDirectory, AFailedReadReportsItsCode) {
     CountingSource source{2500};
     source.failOnRead = 2;

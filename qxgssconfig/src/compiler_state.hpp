@@ -10,6 +10,8 @@
 
 namespace qx {
 
+class SchemaGrammars;
+
 struct FinalTable {
     std::array<ElementRecord, kMaxElements> elements{};
     int elementLast = -1;
@@ -28,6 +30,10 @@ struct CompilerState {
     // The library's LegalValues element and its count of element children.
     int legalValuesIndex = -1;
     int legalValuesCount = 0;
+
+    // The run's compiled schemas, kept by the run's hold on the XML library;
+    // none: each document load compiles its schema for itself.
+    SchemaGrammars* grammars = nullptr;
 
     // Walk state of the DOM recorder.
     int depth = 0;

@@ -90,13 +90,41 @@ int CheckTextLegal(CompilerState& s, const ElementRecord& e) {
     return 1;
 }
 
-int ValidateDocument(CompilerState& s, const DocumentTables& doc) {
-    for (int i = s.legalValuesIndex + s.legalValuesCount + 1; i <= doc.elementLast; ++i) {
+namespace {
+
+// Checks the elements first..last of a document, in index order, leaving out
+// skipFirst..skipLast; stops at the first illegal value.
+int ValidateRange(CompilerState& s, const DocumentTables& doc, int first, int skipFirst, int skipLast) {
+    for (int i = first; i <= doc.elementLast; ++i) {
+        if (i >= skipFirst && i <= skipLast) continue;
         const ElementRecord& e = doc.elements[i];
         if (e.attributeCount > 0 && CheckAttributeLegal(s, e, doc.attributes.data()) < 0) return -1;
         if (e.textCount > 0 && CheckTextLegal(s, e) < 0) return -1;
     }
     return 1;
+}
+
+}  // namespace
+
+int ValidateLibraryDocument(CompilerState& s) {
+    return ValidateRange(s, s.library, s.legalValuesIndex + s.legalValuesCount + 1, 0, -1);
+}
+
+int ValidateUserDocument(CompilerState& s) {
+    const DocumentTables& u = s.user;
+    // The user's own LegalValues section, a child of the root, with
+    // everything below it: it extends the library's section rather than
+    // being held against it.
+    int skipFirst = 0;
+    int skipLast = -1;
+    for (int i = 1; i <= u.elementLast; ++i) {
+        if (u.elements[i].level == 1 && EqualsIgnoreCase(s.str(u.elements[i].name), "LegalValues")) {
+            skipFirst = skipLast = i;
+            while (skipLast < u.elementLast && u.elements[skipLast + 1].level > 1) ++skipLast;
+            break;
+        }
+    }
+    return ValidateRange(s, u, 0, skipFirst, skipLast);
 }
 
 }  // namespace qx

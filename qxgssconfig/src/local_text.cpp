@@ -1,10 +1,17 @@
 #include "local_text.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLString.hpp>
+
+#ifndef _WIN32
+#include <iterator>
+
+#include <utf8.h>
+#endif
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -19,22 +26,37 @@ std::string ToLocal(const XMLCh* text) {
     return out;
 }
 
-std::u16string FromLocal(const char* text) {
+std::optional<std::u16string> FromLocal(const char* text) {
     XMLCh* wide = XMLString::transcode(text, XMLPlatformUtils::fgMemoryManager);
-    std::u16string out(wide ? reinterpret_cast<const char16_t*>(wide) : u"");
+    if (!wide) return std::nullopt;
+    std::u16string out(reinterpret_cast<const char16_t*>(wide));
     XMLString::release(&wide, XMLPlatformUtils::fgMemoryManager);
     return out;
 }
 #else
+// UTF-16 to UTF-8 in place rather than through the library's transcoder,
+// which sets up a converter for every string. Text the parser hands over is
+// well-formed UTF-16; anything else goes the library's way as before.
 std::string ToLocal(const XMLCh* text) {
     if (!text) return {};
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(text));
+    std::string out;
+    out.reserve(wide.size());
+    try {
+        utf8::utf16to8(wide.begin(), wide.end(), std::back_inserter(out));
+        return out;
+    } catch (const utf8::exception&) {
+    }
     TranscodeToStr utf8(text, "UTF-8");
     return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
 }
 
-std::u16string FromLocal(const char* text) {
-    TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(text), std::strlen(text), "UTF-8");
-    return std::u16string(reinterpret_cast<const char16_t*>(wide.str()), wide.length());
+std::optional<std::u16string> FromLocal(const char* text) {
+    const char* end = text + std::strlen(text);
+    if (!utf8::is_valid(text, end)) return std::nullopt;
+    std::u16string out;
+    utf8::utf8to16(text, end, std::back_inserter(out));
+    return out;
 }
 #endif
 

@@ -2,6 +2,7 @@
 // 8-bit code page: the ANSI code page on Windows, UTF-8 elsewhere.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <xercesc/util/XercesDefs.hpp>
@@ -9,6 +10,9 @@
 namespace qx {
 
 std::string ToLocal(const XMLCh* text);
-std::u16string FromLocal(const char* text);
+
+// None when the bytes are no text of the local code page (natively: not
+// UTF-8, which a file name may well be).
+std::optional<std::u16string> FromLocal(const char* text);
 
 }  // namespace qx

@@ -51,6 +51,14 @@ inline constexpr const char* kFatalLine = "\", LINE: ";
 inline constexpr const char* kFatalMessage = "\n  MESSAGE: ";
 inline constexpr const char* kColumn = ", COLUMN: ";
 
+// Input files refused before parsing, standard error; the path as typed.
+inline constexpr const char* kInputNotRegularFormat = "Error: \"%s\" is not a regular file; can't continue\n";
+inline constexpr const char* kInputTooLargeFormat = "Error: \"%s\" is larger than %lu bytes; can't continue\n";
+inline constexpr const char* kInputHasNulFormat = "Error: \"%s\" holds a NUL character; can't continue\n";
+inline constexpr const char* kPathNotLocalTextFormat = "Error: the path \"%s\" is not text of the local code page; can't continue\n";
+inline constexpr const char* kDoctypeFormat =
+    "Error: \"%s\" has a DOCTYPE declaration, which a configuration file must not have; can't continue\n";
+
 // LegalValues validation, standard output.
 inline constexpr const char* kNameLengthFormat = "\n\n\t\tError in Length of %s=%s ";
 inline constexpr const char* kIllegalAttributeFormat = "\n\n\t\tError in %s=%s ";
@@ -89,11 +97,18 @@ inline constexpr const char* kTooManyAttributesFormat =
     "Error: a configuration document has more than %d attributes; can't continue\n";
 inline constexpr const char* kTooManyTextsFormat =
     "Error: a configuration document has more than %d text values; can't continue\n";
+inline constexpr const char* kTooDeepFormat =
+    "Error: a configuration document nests elements more than %d deep; can't continue\n";
 inline constexpr const char* kTooManyChildrenFormat =
     "Error: element '%s' has more than %d child elements; can't continue\n";
 inline constexpr const char* kTooManyMechanismsFormat =
     "Error: the configuration has more than %d Mechanism elements; can't continue\n";
 inline constexpr const char* kMechanismListTooLongFormat =
     "Error: the list of default negotiating mechanisms is longer than %d characters; can't continue\n";
+
+// Output targets the writer refuses, standard error; the path as typed.
+inline constexpr const char* kOutputIsDirectoryFormat = "Error: output \"%s\" is a directory; can't continue\n";
+inline constexpr const char* kOutputUnsupportedFormat =
+    "Error: output \"%s\" is neither a regular file, a character device nor a FIFO; can't continue\n";
 
 }  // namespace qx::msg

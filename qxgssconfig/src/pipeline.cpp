@@ -1,6 +1,9 @@
 #include "pipeline.hpp"
 
 #include <cstdio>
+#include <new>
+
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "binary_file.hpp"
 #include "document_tables.hpp"
@@ -11,6 +14,7 @@
 #include "rules.hpp"
 #include "run_end.hpp"
 #include "schema_search.hpp"
+#include "xml_library_hold.hpp"
 #include "xml_loader.hpp"
 
 namespace qx {
@@ -33,7 +37,7 @@ int MergeConfigFiles(CompilerState& s, const std::string& libraryPath, const std
     }
     s.legalValuesCount = s.library.elements[s.legalValuesIndex].childCount;
 
-    if (ValidateDocument(s, s.library) < 0) {
+    if (ValidateLibraryDocument(s) < 0) {
         std::fputs(msg::kCorrectLibrary, stdout);
         return 0;
     }
@@ -41,7 +45,7 @@ int MergeConfigFiles(CompilerState& s, const std::string& libraryPath, const std
     s.current = &s.user;
     s.current->resetLastIndices();
     ParseConfigDocument(s, userPath, schema);
-    if (ValidateDocument(s, s.user) < 0) {
+    if (ValidateUserDocument(s) < 0) {
         std::fputs(msg::kCorrectUser, stdout);
         return 0;
     }
@@ -79,7 +83,9 @@ int RunCompiler(int argc, const char* const* argv) {
             std::fputs(msg::kUsage, stdout);
             return 1;
         }
+        XmlLibraryHold xmlLibrary;  // set up once for both documents
         auto state = MakeCompilerState();
+        state->grammars = xmlLibrary.grammars();
         if (MergeConfigFiles(*state, argv[1], argv[2]) < 1) {
             std::fputs(msg::kProblemMerging, stdout);
             return 1;
@@ -89,6 +95,13 @@ int RunCompiler(int argc, const char* const* argv) {
         return 0;
     } catch (const RunEnded& end) {
         return end.status;
+    } catch (const xercesc::OutOfMemoryException&) {
+        // The XML library's allocation failure, wherever it is met.
+        std::fputs(msg::kOutOfMemoryException, stderr);
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs(msg::kOutOfVirtualMemory, stderr);
+        return 1;
     }
 }
 

@@ -2,11 +2,15 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMException.hpp>
 #include <xercesc/dom/DOMImplementation.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/framework/XMLGrammarPool.hpp>
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -17,9 +21,12 @@
 
 #include "dom_recorder.hpp"
 #include "error_reporter.hpp"
+#include "guarded_parser.hpp"
+#include "input_file.hpp"
 #include "local_text.hpp"
 #include "messages.hpp"
 #include "run_end.hpp"
+#include "schema_grammars.hpp"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -54,6 +61,38 @@ void ConfigureParser(XercesDOMParser& parser, const std::u16string& schemaPath) 
     parser.useCachedGrammarInParse(true);
 }
 
+// Parses token by token and stops at the first limit the document breaks.
+// Returns the limit broken, or None when the parser ran to its end.
+ParseLimit ParseGuarded(GuardedDomParser& parser, const InputSource& source) {
+    XMLPScanToken token;
+    bool more = parser.parseFirst(source, token);
+    while (more && parser.broken() == ParseLimit::None) more = parser.parseNext(token);
+    if (more) parser.parseReset(token);
+    return parser.broken();
+}
+
+// The message of a broken limit; the run then ends.
+void ReportLimit(ParseLimit limit, const std::string& xmlPath) {
+    switch (limit) {
+        case ParseLimit::Doctype: std::fprintf(stderr, msg::kDoctypeFormat, xmlPath.c_str()); break;
+        case ParseLimit::Depth: std::fprintf(stderr, msg::kTooDeepFormat, kMaxDepth); break;
+        case ParseLimit::Elements: std::fprintf(stderr, msg::kTooManyElementsFormat, kMaxElements); break;
+        case ParseLimit::Attributes: std::fprintf(stderr, msg::kTooManyAttributesFormat, kMaxAttributes); break;
+        case ParseLimit::None: break;
+    }
+}
+
+// A path in the library's 16-bit form; a path that is no text of the local
+// code page cannot be named to the library and ends the run.
+std::u16string PathForLibrary(const std::string& path) {
+    std::optional<std::u16string> wide = FromLocal(path.c_str());
+    if (!wide) {
+        std::fprintf(stderr, msg::kPathNotLocalTextFormat, path.c_str());
+        EndRun(1);
+    }
+    return std::move(*wide);
+}
+
 }  // namespace
 
 int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std::string& schemaPath) {
@@ -70,24 +109,47 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
 
     s.current->resetLastIndices();
 
+    const std::optional<std::string> bytes = ReadInputFile(xmlPath);
+
+    // The schema is compiled by the first load against it and reused by
+    // later loads of the run; without the run's grammars the load compiles
+    // it into a pool of its own.
+    std::unique_ptr<XMLGrammarPool> ownPool;
+    SchemaGrammar* shared = s.grammars ? &s.grammars->For(schemaPath) : nullptr;
+    if (!shared) ownPool = MakeGrammarPool();
+    XMLGrammarPool* pool = shared ? shared->pool.get() : ownPool.get();
+
     SecurityManager security;
     RefuseAllResolver resolver;
     QxgssParserErrorReporter reporter;
-    auto parser = std::make_unique<XercesDOMParser>(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr);
-    const std::u16string schema = FromLocal(schemaPath.c_str());
-    const std::u16string document = FromLocal(xmlPath.c_str());
+    auto parser = std::make_unique<GuardedDomParser>(pool);
+    const std::u16string schema = PathForLibrary(schemaPath);
+    const std::u16string document = PathForLibrary(xmlPath);
     ConfigureParser(*parser, schema);
     parser->setSecurityManager(&security);
     parser->setXMLEntityResolver(&resolver);
     parser->setErrorHandler(&reporter);
 
     bool failed = false;
+    ParseLimit broken = ParseLimit::None;
     try {
-        LocalFileInputSource schemaSource(AsXmlCh(schema));
-        parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+        if (!shared || !shared->compiled) {
+            LocalFileInputSource schemaSource(AsXmlCh(schema));
+            parser->loadGrammar(schemaSource, Grammar::SchemaGrammarType, true);
+            if (shared && !reporter.sawErrors()) shared->compiled = true;
+        }
         if (!reporter.sawErrors()) {
+            // The bytes already read are the bytes parsed, under the file's
+            // own name; a file that could not be opened is left to the
+            // parser, which reports it.
             LocalFileInputSource documentSource(AsXmlCh(document));
-            parser->parse(documentSource);
+            if (bytes) {
+                MemBufInputSource memory(reinterpret_cast<const XMLByte*>(bytes->data()), bytes->size(),
+                                         documentSource.getSystemId());
+                broken = ParseGuarded(*parser, memory);
+            } else {
+                parser->parse(documentSource);
+            }
         }
     } catch (const OutOfMemoryException&) {
         std::fputs(msg::kOutOfMemoryException, stderr);
@@ -116,7 +178,8 @@ int ParseConfigDocument(CompilerState& s, const std::string& xmlPath, const std:
         failed = true;
     }
 
-    if (failed || reporter.sawErrors()) {
+    if (failed || broken != ParseLimit::None || reporter.sawErrors()) {
+        ReportLimit(broken, xmlPath);
         parser.reset();
         EndRun(1);
     }

@@ -13,6 +13,12 @@
 # fresh copy of the fixture folder. The schema is copied into the working
 # directory unless the fixture holds a file "schema.at" listing the
 # directories (relative, one a line; none for no schema) to copy it to.
+# The fixture "shipped" stands for the shipped library and user files beside
+# the schema. A fixture may hold "setup.sh", run in the working directory
+# before the program (for what can't be committed: FIFOs, devices, links,
+# large generated files; QX_EMULATED is set under an emulator; exit 77 skips
+# the row where the platform lacks the form), and "check.sh", run after the
+# program, whose failure fails the row. The program runs under a time limit.
 # output: "-" no check; "none" out.bin must not exist; "unchanged" out.bin
 # must still equal the fixture's out.bin; "golden:FILE" out.bin must equal
 # the hex dump in FILE (od -An -tx1 -v format); "same:CASE" equal to the
@@ -20,6 +26,8 @@
 set -u
 program=$1; cases=$2; fixtures=$3; schema=$4; shift 4
 emulator=("$@")
+shipped=$(dirname "$schema")
+emulated=; [ ${#emulator[@]} -gt 0 ] && emulated=1
 
 decode() { [ "$1" = "~" ] || printf '%b' "$1"; }
 hexdump_of() { od -An -tx1 -v "$1" | tr -s ' \n' ' ' | sed 's/^ //;s/ $//'; }
@@ -33,7 +41,7 @@ normalize() {
     s{\QZ:$d\E}{\@DIR\@}g; s{\Q$d\E}{\@DIR\@}g;'
 }
 
-pass=0; fail=0
+pass=0; fail=0; skip=0
 declare -A outputs
 while IFS=$'\t' read -r name fixture args status out err check; do
   [ -z "$name" ] || [ "${name:0:1}" = "#" ] && continue
@@ -41,7 +49,9 @@ while IFS=$'\t' read -r name fixture args status out err check; do
   # A fixture may be several folders joined by "+", copied in order.
   if [ "$fixture" != "-" ]; then
     IFS=+ read -ra parts <<<"$fixture"
-    for part in "${parts[@]}"; do cp -r "$fixtures/$part/." "$work/"; done
+    for part in "${parts[@]}"; do
+      if [ "$part" = shipped ]; then cp "$shipped"/*.xml "$work/"; else cp -r "$fixtures/$part/." "$work/"; fi
+    done
   fi
   if [ -f "$work/schema.at" ]; then
     while read -r d; do [ -n "$d" ] && mkdir -p "$work/$d" && cp "$schema" "$work/$d/"; done < "$work/schema.at"
@@ -49,11 +59,24 @@ while IFS=$'\t' read -r name fixture args status out err check; do
   else
     cp "$schema" "$work/"
   fi
+  problems=()
+  if [ -f "$work/setup.sh" ]; then
+    (cd "$work" && QX_EMULATED=$emulated bash ./setup.sh </dev/null >"$work/.setup" 2>&1)
+    setup_status=$?
+    rm -f "$work/setup.sh"
+    if [ "$setup_status" = 77 ]; then skip=$((skip + 1)); rm -rf "$work"; continue; fi
+    [ "$setup_status" = 0 ] || problems+=("setup failed: $(cat "$work/.setup")")
+    rm -f "$work/.setup"
+  fi
+  check_script=
+  if [ -f "$work/check.sh" ]; then check_script=$(cat "$work/check.sh"); rm "$work/check.sh"; fi
   before=$(cd "$work" && find . -type f | sort)
   argv=(); [ "$args" = "~" ] || eval "argv=($args)"
-  (cd "$work" && "${emulator[@]}" "$program" "${argv[@]}" >"$work/.stdout" 2>"$work/.stderr" </dev/null)
+  (cd "$work" && timeout -k 5 120 "${emulator[@]}" "$program" "${argv[@]}" >"$work/.stdout" 2>"$work/.stderr" </dev/null)
   got_status=$?
-  problems=()
+  if [ -n "$check_script" ]; then
+    check_out=$(cd "$work" && bash -c "$check_script" 2>&1 </dev/null) || problems+=("check failed: $check_out")
+  fi
   [ "$got_status" = "$status" ] || problems+=("status $got_status, expected $status")
   if ! cmp -s <(normalize "$work" <"$work/.stdout") <(decode "$out"); then
     problems+=("stdout differs:"$'\n'"$(diff <(decode "$out") <(normalize "$work" <"$work/.stdout") | head -20)")
@@ -94,5 +117,5 @@ while IFS=$'\t' read -r name fixture args status out err check; do
     echo "FAIL $name (kept in $work)"; printf '  %s\n' "${problems[@]}"
   fi
 done < "$cases"
-echo "$pass passed, $fail failed"
+echo "$pass passed, $fail failed, $skip skipped"
 [ "$fail" -eq 0 ]

@@ -5,6 +5,7 @@
 
 #include "failure.h"
 #include "messages.h"
+#include "trace_file.h"
 
 namespace dirscout {
 namespace {
@@ -15,7 +16,7 @@ void openTrace() {
     const char* name = std::getenv("DEBUGGSS");
     if (name == nullptr || *name == '\0') return;
     if (traceFile != nullptr) std::fclose(traceFile);
-    traceFile = std::fopen(name, "w");
+    traceFile = openTraceFile(name);
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 """The black-box cases of dirscout: one row per case, run by run_cases.py.
 
 A fixture says what the client installation holds: "pointer" (the bytes of
-qxclientdir beside the program, FOLDER for a folder of that name, absent for
-none), "registry" ((view, kind, data): the DestPath value of the client's
+qxclientdir beside the program, FOLDER for a folder of that name, FIFO for
+a named pipe, ENDLESS for a link to /dev/zero, absent for none), "fifos"
+(named pipes to make, relative to the root), "registry" ((view, kind, data): the DestPath value of the client's
 key in the 32- or 64-bit view), "files" ({path: (bytes, mtime)}) and "dirs".
 Paths are relative to the installation's root; the program lies in bin/.
 """
 from collections import namedtuple
 
 FOLDER = object()
+FIFO = object()
+ENDLESS = object()
 
 Case = namedtuple("Case", "name fixture args env stdout stderr status files")
 
@@ -38,6 +41,8 @@ TRACE = ("Invoking Pathwise's QxClient_getClientPath()\n"
          "Successful return from Pathwise's QxClient_getClientPath()\n"
          "QxClient_getClientPath() returned: %s\n")
 TRACE_FAILED = "Invoking Pathwise's QxClient_getClientPath()\n"
+NOT_A_FILE = CLIENT_ERROR % "The qxclientdir file (in \"{MOD}\") is not a regular file."
+TOO_LARGE = CLIENT_ERROR % "The qxclientdir file (in \"{MOD}\") is larger than 65536 bytes."
 
 CLIENT = "C:\\Apps\\Client"
 SITE = "D:\\Inst\\Client{S}..{S}etc{S}site"
@@ -133,6 +138,10 @@ CASES = [
          status=1),
     case("a value beyond Unicode", pointer(b"C:\\x\xf4\x90\x80\x80"), ["-c"],
          stderr=CLIENT_ERROR % "Invalid code point", status=1),
+    case("a file of 64 KiB", pointer(b"C:" + b"k" * 65534), ["-c"], stdout="C:" + "k" * 65534 + "{S}"),
+    case("a file beyond 64 KiB is refused", pointer(b"C:" + b"k" * 65535), ["-c"], stderr=TOO_LARGE, status=1),
+    case("an endless pointer file is refused", pointer(ENDLESS), ["-c"], stderr=NOT_A_FILE, status=1),
+    case("a named pipe as pointer file is refused at once", pointer(FIFO), ["-c"], stderr=NOT_A_FILE, status=1),
     case("the client failure ends the run", pointer(b""), ["-l", "-c", "-l"], stdout="15.10.01.00",
          stderr=CLIENT_ERROR % "The qxclientdir file (in \"{MOD}\") is empty.", status=1),
 
@@ -148,6 +157,8 @@ CASES = [
          files={"trace.txt": None}),
     case("an unwritable DEBUGGSS traces nothing", BASIC, ["-c"], env={"DEBUGGSS": "{ROOT}{S}no{S}trace.txt"},
          stdout=CLIENT + "{S}", files={"no": None}),
+    case("DEBUGGSS naming a pipe traces nothing and never waits", dict(BASIC, fifos=["trace.pipe"]), ["-c"],
+         env={"DEBUGGSS": "{ROOT}{S}trace.pipe"}, stdout=CLIENT + "{S}"),
     case("DEBUGGSS is not used without a lookup", BASIC, ["-s"], env=TRACE_FILE, stdout=SITE,
          files={"trace.txt": None}),
 

@@ -27,11 +27,14 @@ import tempfile
 import cases as table
 
 KEY = r"HKLM\Software\Corvane\Client\15.10\Corvane Client"
+# A case that waits on a pipe or reads without end is stopped after this.
+CASE_TIMEOUT = 60
 
 
 class Platform:
-    def __init__(self, name, emulator, wineprefix):
+    def __init__(self, name, emulator, wineprefix, capped):
         self.windows = name in ("win32", "win64")
+        self.capped = capped.split() if capped else []
         self.emulator = [e for e in emulator.split(";") if e] if emulator else []
         self.env = dict(os.environ)
         self.env.pop("DEBUGGSS", None)
@@ -112,11 +115,17 @@ def lay_out(root, program, fixture):
     if pointer is not None:
         if pointer == table.FOLDER:
             os.makedirs(os.path.join(bindir, "qxclientdir"))
+        elif pointer == table.FIFO:
+            os.mkfifo(os.path.join(bindir, "qxclientdir"))
+        elif pointer == table.ENDLESS:
+            os.symlink("/dev/zero", os.path.join(bindir, "qxclientdir"))
         else:
             with open(os.path.join(bindir, "qxclientdir"), "wb") as f:
                 f.write(pointer)
     for d in fixture.get("dirs", ()):
         os.makedirs(os.path.join(root, d), exist_ok=True)
+    for name in fixture.get("fifos", ()):
+        os.mkfifo(os.path.join(root, name))
     for name, (content, mtime) in fixture.get("files", {}).items():
         path = os.path.join(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -153,8 +162,12 @@ def run_case(plat, program, work, number, case):
         env[name] = fill(value)
 
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        status = subprocess.run(plat.emulator + [target] + case.args, env=env, stdin=subprocess.DEVNULL,
-                                stdout=out, stderr=err, cwd=root).returncode
+        try:
+            status = subprocess.run(plat.capped + plat.emulator + [target] + case.args, env=env,
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err, cwd=root,
+                                    timeout=CASE_TIMEOUT).returncode
+        except subprocess.TimeoutExpired:
+            return ["  still running after %d s (killed)" % CASE_TIMEOUT]
         out.seek(0)
         err.seek(0)
         got = (out.read(), err.read(), status)
@@ -192,9 +205,11 @@ def main():
     parser.add_argument("--wineprefix", default="")
     parser.add_argument("--work", required=True, help="folder for the laid-out installations (emptied)")
     parser.add_argument("--only", default="", help="run only cases whose name contains this")
+    parser.add_argument("--capped", default="",
+                        help="a command that runs each case under limits, e.g. 'prlimit --cpu=5 --as=268435456'")
     options = parser.parse_args()
 
-    plat = Platform(options.platform, options.emulator, options.wineprefix)
+    plat = Platform(options.platform, options.emulator, options.wineprefix, options.capped)
     shutil.rmtree(options.work, ignore_errors=True)
     os.makedirs(options.work)
     work = os.path.realpath(options.work)
