@@ -28,6 +28,23 @@ gssp_status Hand(gssp_status* minor, OM_uint32 major, OM_uint32 m, const GssBuff
     return Report(minor, major, m);
 }
 
+// The checks every call that produces a buffer from a message makes, the
+// library's call on a view of the message, and the produced buffer handed
+// over.
+template <typename LibraryCall>
+gssp_status Produce(gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t input, gssp_buffer_t output,
+                    LibraryCall call) {
+    SetEmpty(output);
+    gssp_status major = CheckMessage(minor, context, input);
+    if (GSSP_ERROR(major)) return major;
+    if (!output) return Report(minor, GSS_S_FAILURE | GSS_S_CALL_INACCESSIBLE_WRITE, kMinorInvalidArgument);
+    gss_buffer_desc in = View(input);
+    GssBuffer out;
+    OM_uint32 m = 0;
+    const OM_uint32 produced = call(&m, Handle(context), &in, out.get());
+    return Hand(minor, produced, m, out, output);
+}
+
 }  // namespace
 
 gssp_status WrapSizeLimit(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req,
@@ -39,45 +56,28 @@ gssp_status WrapSizeLimit(const Mechanism& /*mech*/, gssp_status* minor, gssp_ct
     return Report(minor, major, m);
 }
 
-gssp_status Wrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req, gssp_buffer_t input,
-                 int* conf_state, gssp_buffer_t output) {
-    SetEmpty(output);
-    gssp_status major = CheckMessage(minor, context, input);
-    if (GSSP_ERROR(major)) return major;
-    if (!output) return Report(minor, GSS_S_FAILURE | GSS_S_CALL_INACCESSIBLE_WRITE, kMinorInvalidArgument);
-    gss_buffer_desc in = View(input);
-    GssBuffer out;
-    OM_uint32 m = 0;
-    const OM_uint32 wrapped = gss_wrap(&m, Handle(context), conf_req, qop_req, &in, conf_state, out.get());
-    return Hand(minor, wrapped, m, out, output);
+gssp_status Wrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, int conf_req, uint32_t qop_req,
+                 gssp_buffer_t input, int* conf_state, gssp_buffer_t output) {
+    return Produce(minor, context, input, output, [&](OM_uint32* m, gss_ctx_id_t ctx, gss_buffer_t in, gss_buffer_t out) {
+        return gss_wrap(m, ctx, conf_req, qop_req, in, conf_state, out);
+    });
 }
 
-gssp_status Unwrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t input, gssp_buffer_t output,
-                   int* conf_state, uint32_t* qop_state) {
-    SetEmpty(output);
-    gssp_status major = CheckMessage(minor, context, input);
-    if (GSSP_ERROR(major)) return major;
-    if (!output) return Report(minor, GSS_S_FAILURE | GSS_S_CALL_INACCESSIBLE_WRITE, kMinorInvalidArgument);
-    gss_buffer_desc in = View(input);
-    GssBuffer out;
-    OM_uint32 m = 0;
-    gss_qop_t qop = 0;
-    const OM_uint32 unwrapped = gss_unwrap(&m, Handle(context), &in, out.get(), conf_state, &qop);
-    if (qop_state) *qop_state = qop;
-    return Hand(minor, unwrapped, m, out, output);
+gssp_status Unwrap(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t input,
+                   gssp_buffer_t output, int* conf_state, uint32_t* qop_state) {
+    return Produce(minor, context, input, output, [&](OM_uint32* m, gss_ctx_id_t ctx, gss_buffer_t in, gss_buffer_t out) {
+        gss_qop_t qop = 0;
+        const OM_uint32 major = gss_unwrap(m, ctx, in, out, conf_state, &qop);
+        if (qop_state) *qop_state = qop;
+        return major;
+    });
 }
 
-gssp_status GetMic(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, uint32_t qop_req, gssp_buffer_t message,
-                   gssp_buffer_t token) {
-    SetEmpty(token);
-    gssp_status major = CheckMessage(minor, context, message);
-    if (GSSP_ERROR(major)) return major;
-    if (!token) return Report(minor, GSS_S_FAILURE | GSS_S_CALL_INACCESSIBLE_WRITE, kMinorInvalidArgument);
-    gss_buffer_desc in = View(message);
-    GssBuffer out;
-    OM_uint32 m = 0;
-    const OM_uint32 signed_major = gss_get_mic(&m, Handle(context), qop_req, &in, out.get());
-    return Hand(minor, signed_major, m, out, token);
+gssp_status GetMic(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, uint32_t qop_req,
+                   gssp_buffer_t message, gssp_buffer_t token) {
+    return Produce(minor, context, message, token, [&](OM_uint32* m, gss_ctx_id_t ctx, gss_buffer_t in, gss_buffer_t out) {
+        return gss_get_mic(m, ctx, qop_req, in, out);
+    });
 }
 
 gssp_status VerifyMic(const Mechanism& /*mech*/, gssp_status* minor, gssp_ctx_id_t context, gssp_buffer_t message, gssp_buffer_t token,

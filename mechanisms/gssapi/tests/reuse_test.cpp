@@ -112,5 +112,29 @@ TEST_F(Reuse, KeytabChangesAreSeen) {
     std::remove(keytab.c_str());
 }
 
+// NTLM's default user is the users file's first: an edited file is seen at
+// the next use.
+TEST_F(Reuse, NtlmUsersFileChangeIsSeen) {
+    const gssp_mech_info& m = Mech("QXNTLM");
+    auto name = [&] {
+        gssp_name_t n = nullptr;
+        std::string text;
+        if (!GSSP_ERROR(m.inquire_cred(nullptr, nullptr, &n, nullptr, nullptr, nullptr)) && n) text = Text(n->text);
+        m.release_name(nullptr, &n);
+        return text;
+    };
+    const RealmInfo& r = Realm();
+    const std::string users = r.directory + "/reuse-ntlm-users";
+    EnvOverride env("NTLM_USER_FILE", users);
+    const std::string alice = r.user.substr(0, r.user.find('@'));
+    std::ofstream(users) << r.ntlm_domain << ":" << alice << ":" << r.password << "\n";
+    EXPECT_EQ(name(), alice + "@" + r.ntlm_domain);
+    EXPECT_EQ(name(), alice + "@" + r.ntlm_domain);
+    std::ofstream(users) << r.ntlm_domain << ":" << r.ntlm_user << ":" << r.ntlm_password << "\n";
+    EXPECT_EQ(name(), r.ntlm_user + "@" + r.ntlm_domain);
+    std::remove(users.c_str());
+    EXPECT_EQ(name(), "");
+}
+
 }  // namespace
 }  // namespace qxgssapi_tests
