@@ -61,7 +61,9 @@
     X(QXNEGO_E_MULTIPLE_AUTHCID, 0xE3000427u, "The user's principal name contains multiple authcid properties.") \
     X(QXNEGO_E_MULTIPLE_USER, 0xE3000428u, "The user's principal name contains multiple user properties.") \
     X(QXNEGO_E_MULTIPLE_PROFILE, 0xE3000429u, "The user's principal name contains multiple profile properties.") \
-    X(QXNEGO_E_UNKNOWN_PROPERTY, 0xE300042Au, "The user's principal name contains an unknown property.")
+    X(QXNEGO_E_UNKNOWN_PROPERTY, 0xE300042Au, "The user's principal name contains an unknown property.") \
+    X(QXNEGO_E_PEER_MECH_LIMIT, 0xE300042Bu, \
+      "The peer reported more mechanisms unknown to QXNEGO than one negotiation accepts.")
 
 #define QXNEGO_STATUS_ENUM_ENTRY(name, code, message) name = code,
 enum QXNEGO_MechanismStatus : uint32_t { QXNEGO_MECHANISM_STATUS_TABLE(QXNEGO_STATUS_ENUM_ENTRY) };

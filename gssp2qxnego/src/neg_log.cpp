@@ -91,13 +91,14 @@ char* copy_text(const char* text) {
     return copy;
 }
 
-// Makes room for one more record: a new zeroed array 16 records larger, the
-// records copied over. On failure the log is unchanged.
+// Makes room for one more record below the cap: a new zeroed array twice as
+// large (at most the cap), the records copied over. On failure the log is
+// unchanged.
 bool grow(NegLog* log) {
-    if (log->capacity > UINT32_MAX - QXNEGO_NEG_LOG_GROWTH) {
-        return false;
+    uint32_t capacity = log->capacity < QXNEGO_NEG_LOG_MAX_RECORDS / 2 ? log->capacity * 2 : QXNEGO_NEG_LOG_MAX_RECORDS;
+    if (capacity <= log->count) {
+        capacity = log->count + 1;
     }
-    uint32_t capacity = log->capacity + QXNEGO_NEG_LOG_GROWTH;
     NegLogRecord* records = (NegLogRecord*)qxnego_calloc(capacity, sizeof(NegLogRecord));
     if (records == nullptr) {
         return false;
@@ -113,7 +114,8 @@ bool grow(NegLog* log) {
 
 // Writes lines into one buffer, section by section (the header, each record
 // block): a section takes at most its limit, and a line that does not fit
-// ends the section at the last complete line.
+// ends the section at the last complete line. Without a buffer the writer
+// only counts, so that the same walk first measures the text.
 struct TextWriter {
     char* text;
     size_t length;
@@ -144,7 +146,9 @@ void put_line(TextWriter* w, const char* format, ...) {
         w->section_closed = true;
         return;
     }
-    memcpy(w->text + w->length, line, (size_t)n);
+    if (w->text != nullptr) {
+        memcpy(w->text + w->length, line, (size_t)n);
+    }
     w->length += (size_t)n;
 }
 
@@ -176,21 +180,33 @@ const char* mechanism_name(int32_t index) {
     return pMechInfo[index].name;
 }
 
-void put_header(TextWriter* w) {
+// The host name and time of the header, asked for once so that measuring
+// and writing see the same text.
+struct HeaderFacts {
+    bool has_host;
+    char host[QXNEGO_HOST_NAME_SIZE];
+    bool has_time;
+    char now[QXNEGO_TIME_TEXT_SIZE];
+};
+
+void read_header_facts(HeaderFacts* facts) {
+    facts->has_host = qxnego_platform.host_name(facts->host, sizeof facts->host) == 0;
+    facts->host[sizeof facts->host - 1] = '\0';
+    facts->has_time = qxnego_platform.time_text(facts->now, sizeof facts->now) == 0;
+    facts->now[sizeof facts->now - 1] = '\0';
+}
+
+void put_header(TextWriter* w, const HeaderFacts* facts) {
     begin_section(w, QXNEGO_NEG_LOG_BLOCK_SIZE);
     put_line(w, "%s", kHeaderTitle);
     put_line(w, "%s", kHeaderSpacer);
     put_line(w, kHeaderPackage, kPackageName);
     put_line(w, kHeaderVersion, kPackageVersion);
-    char host[QXNEGO_HOST_NAME_SIZE];
-    if (qxnego_platform.host_name(host, sizeof host) == 0) {
-        host[sizeof host - 1] = '\0';
-        put_line(w, kHeaderHost, host);
+    if (facts->has_host) {
+        put_line(w, kHeaderHost, facts->host);
     }
-    char now[QXNEGO_TIME_TEXT_SIZE];
-    if (qxnego_platform.time_text(now, sizeof now) == 0) {
-        now[sizeof now - 1] = '\0';
-        put_line(w, kHeaderTime, now);
+    if (facts->has_time) {
+        put_line(w, kHeaderTime, facts->now);
     }
 }
 
@@ -258,6 +274,19 @@ void put_record(TextWriter* w, const NegLogRecord* r, uint32_t position) {
     put_line(w, "%s", kBlockEnd);
 }
 
+// The header, then each record's block, or the note that there is none (in
+// what is left of the header's block).
+void put_log(TextWriter* w, const HeaderFacts* facts, const NegLog* log) {
+    put_header(w, facts);
+    if (log->count == 0) {
+        begin_section(w, QXNEGO_NEG_LOG_BLOCK_SIZE - w->length);
+        put_line(w, "%s", kNoRecords);
+    }
+    for (uint32_t i = 0; i < log->count; ++i) {
+        put_record(w, &log->records[i], i);
+    }
+}
+
 }  // namespace
 
 extern "C" gssp_status QXNEGO_INT_InitNegLog(gssp_status* minor, NegContext* context) {
@@ -284,6 +313,13 @@ extern "C" gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* te
     NegLog* log = &context->log;
     if (log->records == nullptr) {
         return report(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+    }
+    if (log->count >= QXNEGO_NEG_LOG_MAX_RECORDS) {
+        return report(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
+    }
+    if (log->count == QXNEGO_NEG_LOG_MAX_RECORDS - 1) {
+        text = QXNEGO_LOG_FULL;
+        entry = nullptr;
     }
     if (log->count >= log->capacity && !grow(log)) {
         return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
@@ -319,8 +355,14 @@ extern "C" gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* te
         record.mech_index = entry->mech_index;
         record.is_ctx_established = entry->IsCtxEstablished;
         if (entry->status_text.length != 0 && entry->status_text.value != nullptr) {
+            // A text longer than a block never renders: one byte more than a
+            // block is kept, enough to know that.
+            gssp_buffer_desc shown = entry->status_text;
+            if (shown.length > QXNEGO_NEG_LOG_BLOCK_SIZE + 1u) {
+                shown.length = QXNEGO_NEG_LOG_BLOCK_SIZE + 1u;
+            }
             gssp_status dup_minor = 0;
-            gssp_status major = gssp_duplicate_buffer(&dup_minor, &entry->status_text, &record.minor_status_text);
+            gssp_status major = gssp_duplicate_buffer(&dup_minor, &shown, &record.minor_status_text);
             if (major != GSSP_S_COMPLETE) {
                 qxnego_free(record.text);
                 return report(minor, dup_minor, major);
@@ -347,37 +389,22 @@ extern "C" gssp_status QXNEGO_INT_RenderNegLog(gssp_status* minor, const NegCont
         return report(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     }
 
-    // One block for the header and one for each record.
-    if ((uint64_t)log->count + 1u > (uint64_t)(SIZE_MAX / QXNEGO_NEG_LOG_BLOCK_SIZE)) {
-        return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
-    }
+    HeaderFacts facts;
+    read_header_facts(&facts);
+    TextWriter measure;
+    memset(&measure, 0, sizeof measure);
+    measure.capacity = SIZE_MAX;
+    put_log(&measure, &facts, log);
+
     TextWriter w;
     memset(&w, 0, sizeof w);
-    w.capacity = ((size_t)log->count + 1u) * QXNEGO_NEG_LOG_BLOCK_SIZE;
-    w.text = (char*)qxnego_malloc(w.capacity);
+    w.capacity = measure.length;
+    w.text = (char*)qxnego_malloc(w.capacity > 0 ? w.capacity : 1);
     if (w.text == nullptr) {
         return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
-
-    put_header(&w);
-    if (log->count == 0) {
-        begin_section(&w, w.capacity - w.length);
-        put_line(&w, "%s", kNoRecords);
-    }
-    for (uint32_t i = 0; i < log->count; ++i) {
-        put_record(&w, &log->records[i], i);
-    }
-
-    // Shrink to the text; when that fails the larger buffer serves.
+    put_log(&w, &facts, log);
     char* text = w.text;
-    if (w.length < w.capacity) {
-        char* exact = (char*)qxnego_malloc(w.length > 0 ? w.length : 1);
-        if (exact != nullptr) {
-            memcpy(exact, w.text, w.length);
-            qxnego_free(w.text);
-            text = exact;
-        }
-    }
     output->value = text;
     output->length = w.length;
     return report(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);

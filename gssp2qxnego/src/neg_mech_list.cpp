@@ -16,6 +16,25 @@ gssp_status Done(gssp_status* minor, uint32_t code, gssp_status major) {
 void SetEmpty(NegMechList* list) {
     list->count = 0;
     list->entries = nullptr;
+    list->capacity = 0;
+    list->peer_only = 0;
+}
+
+/* Makes room for at least one more entry by doubling the array; entries that
+ * own their OID descriptor point to it again at its new place. On failure
+ * the list is unchanged. */
+bool Grow(NegMechList* list) {
+    const uint32_t capacity = list->count + (list->count > 4 ? list->count : 4);
+    NegMechEntry* grown = (NegMechEntry*)qxnego_calloc(capacity, sizeof(NegMechEntry));
+    if (grown == nullptr) return false;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        grown[i] = list->entries[i];
+        if (list->entries[i].oid == &list->entries[i].own_oid) grown[i].oid = &grown[i].own_oid;
+    }
+    qxnego_free(list->entries);
+    list->entries = grown;
+    list->capacity = capacity;
+    return true;
 }
 
 /* The framework's entry of a mechanism index, or null when the index is not
@@ -148,23 +167,23 @@ gssp_status Log(gssp_status* minor, const char* text, const NegMechEntry* entry,
 }
 
 /* The peer reports a mechanism this side has never heard of: the list grows
- * by one entry that owns the report's OID bytes and is rejected. */
+ * by one entry that owns the report's OID bytes and is rejected. A peer
+ * cannot make the list grow past its cap, however many legs it sends. */
 gssp_status AddPeerOnlyMech(gssp_status* minor, NegMechEntry* decoded, NegContext* context) {
     NegMechList* list = &context->mech_list;
-    NegMechEntry* grown = (NegMechEntry*)qxnego_calloc((size_t)list->count + 1, sizeof(NegMechEntry));
-    if (grown == nullptr) {
+    uint32_t refused = 0;
+    if (list->peer_only >= QXNEGO_MAX_PEER_ONLY_MECHS)
+        refused = QXNEGO_E_PEER_MECH_LIMIT;
+    else if (list->count >= list->capacity && !Grow(list))
+        refused = QXNEGO_E_CALLOC;
+    if (refused != 0) {
         gssp_status lm = 0, lmi = 0;
         ReleaseDecoded(decoded, &lm, &lmi);
-        return Done(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+        return Done(minor, refused, GSSP_S_FAILURE);
     }
-    for (uint32_t i = 0; i < list->count; ++i) {
-        grown[i] = list->entries[i];
-        if (list->entries[i].oid == &list->entries[i].own_oid) grown[i].oid = &grown[i].own_oid;
-    }
-    qxnego_free(list->entries);
-    list->entries = grown;
-    NegMechEntry* e = &grown[list->count];
+    NegMechEntry* e = &list->entries[list->count];
     list->count += 1;
+    list->peer_only += 1;
 
     *e = *decoded;
     e->own_oid = decoded->own_oid;
@@ -222,6 +241,7 @@ extern "C" gssp_status QXNEGO_INT_InitNegMechList(gssp_status* minor, NegMechLis
     }
     list->count = filled;
     list->entries = entries;
+    list->capacity = usable;
     OrderByPreference(list);
     return Done(minor, QXNEGO_S_SUCCESS, 0);
 }
@@ -257,6 +277,7 @@ extern "C" gssp_status QXNEGO_INT_GetNegMechList(gssp_status* minor, const NegMe
     }
     destination->count = copied;
     destination->entries = entries;
+    destination->capacity = source->count;
     return Done(minor, QXNEGO_S_SUCCESS, 0);
 }
 
