@@ -26,7 +26,11 @@ if [[ ! -f fuzz/${target}_fuzz.cpp ]]; then
   exit 2
 fi
 case $target in
-  negotiation) limits=(-rss_limit_mb=512 -malloc_limit_mb=64) ;;
+  negotiation)
+    # A smaller quarantine keeps the RSS well below half the limit, where
+    # the engine would otherwise purge the allocator every second.
+    export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
+    limits=(-rss_limit_mb=512 -malloc_limit_mb=64) ;;
   *) limits=(-rss_limit_mb=2048) ;;
 esac
 build=build/fuzz

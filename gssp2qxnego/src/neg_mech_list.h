@@ -80,7 +80,7 @@ gssp_status QXNEGO_INT_SelectMechanism(gssp_status* minor, NegContext* context);
  *   comparing OIDs failed              that call's minor / 0x000D0000
  *   the peer's state or reason invalid 0xE300040D or 0xE300040E / 0x000D0000
  *   a peer-only mechanism beyond the 256 the list has taken
- *                                      0xE300042B / 0x000D0000 (list unchanged)
+ *                                      0xE300042D / 0x000D0000 (list unchanged)
  *   no memory for a new entry          0xE30003F9 / 0x000D0000 (list unchanged)
  *   a log record or release failed     that call's minor and major */
 gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntry* decoded, NegContext* context);
