@@ -54,28 +54,9 @@ gssp_status EndlessAccept(gssp_status* minor, gssp_ctx_id_t* ctx, gssp_cred_id_t
 }
 
 bool ConfigureEndless() {
-    qxgss::ResetFramework();
     gssp_mech_info entry_points = NullMechanismEntryPoints();
     entry_points.accept_sec_context = EndlessAccept;
-    qxgss::MechanismDefinition nego;
-    nego.name = "QXNEGO";
-    nego.oid = "1.3.6.1.4.1.61211.2.1";
-    for (unsigned k = 0; k < 2; ++k) {
-        qxgss::MechanismDefinition d;
-        d.name = "ENDLESS" + std::to_string(k);
-        d.oid = "1.3.6.1.4.1.61211.9.200." + std::to_string(k);
-        d.properties[QXGSS_PROPERTY_RANK] = (int32_t)k;
-        uint32_t index = 0;
-        std::string error;
-        if (!qxgss::AddMechanism(d, entry_points, &index, &error)) return false;
-        nego.negotiable.push_back({true, d.oid});
-    }
-    gssp_mech_info none = {};
-    uint32_t index = 0;
-    std::string error;
-    if (!qxgss::AddMechanism(nego, none, &index, &error)) return false;
-    gssp_status minor = 0;
-    return QXNEGO_configure(&minor, nullptr, nullptr, nullptr) == 0;
+    return ConfigureNullMechanisms(2, &entry_points);
 }
 
 // ---- The peer's tokens ---------------------------------------------------------

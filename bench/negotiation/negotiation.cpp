@@ -5,9 +5,9 @@
 #include "null_mechanism.h"
 #include "qxgss/framework.hpp"
 
-bool ConfigureNullMechanisms(unsigned n) {
+bool ConfigureNullMechanisms(unsigned n, const gssp_mech_info* given) {
     qxgss::ResetFramework();
-    const gssp_mech_info entry_points = NullMechanismEntryPoints();
+    const gssp_mech_info entry_points = given != nullptr ? *given : NullMechanismEntryPoints();
     qxgss::MechanismDefinition nego;
     nego.name = "QXNEGO";
     nego.oid = "1.3.6.1.4.1.61211.2.1";
