@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "der_writer.h"
 #include "gssp2qxnego.h"
 #include "neg_mech.h"
 #include "negotiation/negotiation.h"
@@ -60,21 +61,6 @@ bool ConfigureEndless() {
 }
 
 // ---- The peer's tokens ---------------------------------------------------------
-
-Bytes Tlv(unsigned char id, const Bytes& content) {
-    Bytes out{id};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back((unsigned char)n);
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8) len.insert(len.begin(), (unsigned char)(v & 0xFF));
-        out.push_back((unsigned char)(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
 
 void Append(Bytes* to, const Bytes& more) { to->insert(to->end(), more.begin(), more.end()); }
 

@@ -13,6 +13,7 @@
 
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
+#include "der_writer.h"
 #include "neg_context.h"
 #include "neg_log.h"
 #include "neg_mech.h"
@@ -44,20 +45,6 @@ enum {
 
 // ---- DER as the framework writes it: context class, definite lengths ----
 
-Bytes Tlv(unsigned char id, const Bytes& content) {
-    Bytes out{id};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back((unsigned char)n);
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8) len.insert(len.begin(), (unsigned char)(v & 0xFF));
-        out.push_back((unsigned char)(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
 Bytes Seq(uint32_t tag, std::initializer_list<Bytes> parts) {
     Bytes content;
     for (const Bytes& p : parts) content.insert(content.end(), p.begin(), p.end());
