@@ -3,9 +3,14 @@
 #include <string>
 
 #include "null_mechanism.h"
+#include "process_state.h"
 #include "qxgss/framework.hpp"
 
 bool ConfigureNullMechanisms(unsigned n, const gssp_mech_info* given) {
+    // A new start of the framework: the plug-in gives back the state of the
+    // last one (it refuses to configure over it).
+    gssp_status released = 0;
+    QXNEGO_INT_ReleaseProcessState(&released);
     qxgss::ResetFramework();
     const gssp_mech_info entry_points = given != nullptr ? *given : NullMechanismEntryPoints();
     qxgss::MechanismDefinition nego;

@@ -86,6 +86,10 @@ bool TwoNullMechanisms() { return ConfigureNullMechanisms(2); }
 
 // The test mechanisms of the pair fixture, whose wrap encrypts and MACs.
 bool TestMechanisms() {
+    // A new start of the framework: the plug-in gives back the state of the
+    // last one (it refuses to configure over it).
+    gssp_status released = 0;
+    QXNEGO_INT_ReleaseProcessState(&released);
     qxgss::ResetFramework();
     if (!qxgss::StartFramework(QX_NEGO_PAIR_FIXTURE, QX_MECH_DIR).ok) return false;
     gssp_status minor = 0;

@@ -16,6 +16,7 @@
 
 #include <string.h>
 
+#include "exchange.h"
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
 #include "neg_log.h"
@@ -92,18 +93,6 @@ const gssp_mech_info* MechInfo(int32_t index) {
     return &pMechInfo[index];
 }
 
-// Gives a sub-mechanism's name back through that mechanism.
-void ReleaseMechName(const gssp_mech_info* info, gssp_name_t* name) {
-    if (*name == nullptr) return;
-    gssp_status ignored = 0;
-    if (info->release_name != nullptr) {
-        info->release_name(&ignored, name);
-    } else {
-        gssp_release_name(&ignored, name);
-    }
-    *name = nullptr;
-}
-
 // The explicit logon data of the credential's name: user and profile go
 // into the context; *has_authcid tells whether an authentication ID was
 // there (and is now the context's). All three are stored or none.
@@ -156,11 +145,11 @@ gssp_status SsoAuthID(gssp_status* minor, NegMechEntry* entry, bool* found) {
     gssp_status m = 0;
     const gssp_status inquired = info->inquire_cred(&m, entry->credential, &name, nullptr, nullptr, nullptr);
     if (GSSP_ERROR(inquired) || name == nullptr || !HasText(name->text)) {
-        ReleaseMechName(info, &name);
+        QXNEGO_INT_ReleaseMechName(info, &name);
         return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     }
     char* text = CopyText(name->text);
-    ReleaseMechName(info, &name);
+    QXNEGO_INT_ReleaseMechName(info, &name);
     if (text == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     char* id = nullptr;
     const gssp_status code = QXNEGO_INT_GetAuthIDFromName(text, &id);
@@ -231,6 +220,143 @@ gssp_status RejectOutsidePolicy(gssp_status* minor, const gssp_OID_set_desc* all
             Reject(minor, QXNEGO_MECH_REASON_POLICY, test_major, test_minor, QXNEGO_LOG_POLICY_DISALLOWED, e, context);
         if (GSSP_ERROR(major)) return major;
     }
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+}
+
+// Whether the policy of `user` lets the entry's mechanism in: no set or an
+// empty set restricts nothing. A failed query returns its status.
+gssp_status PolicyAllows(gssp_status* minor, const char* user, const NegMechEntry& entry, bool* allowed) {
+    *allowed = true;
+    gssp_OID_set set = nullptr;
+    gssp_status m = 0;
+    gssp_status major = gssp_inquire_mech_policy_for_user(&m, user, &set);
+    gssp_status ignored = 0;
+    if (GSSP_ERROR(major)) {
+        if (set != nullptr) qxgss_release_oid_set(&ignored, &set);
+        return qxnego_result(minor, m, major);
+    }
+    if (set != nullptr && set->count != 0) {
+        int present = 0;
+        gssp_status test_minor = 0;
+        *allowed = !GSSP_ERROR(gssp_test_oid_set_member(&test_minor, entry.oid, set, &present)) && present != 0;
+    }
+    if (set != nullptr) qxgss_release_oid_set(&ignored, &set);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+}
+
+// The user a mechanism's source name stands for, in the two forms a claim
+// may take: *full as logon data or a principal reads ("authcid=alice" gives
+// alice, "alice@REALM" gives alice@REALM) and *user as single sign-on reads
+// a principal (alice). Both null when the name says nothing readable.
+gssp_status AuthenticatedUser(gssp_status* minor, const gssp_buffer_desc& source, char** full, char** user) {
+    *full = nullptr;
+    *user = nullptr;
+    char* text = CopyText(source);
+    if (text == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    char* bare = nullptr;
+    gssp_status m = 0;
+    if (GSSP_ERROR(qxat_parse_logon(&m, text, &bare, full, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    nullptr, kLogonParseOptions))) {
+        *full = nullptr;
+        bare = nullptr;
+    }
+    gssp_status code = QXNEGO_S_SUCCESS;
+    if (*full != nullptr && bare == nullptr) {
+        // An authentication ID in logon data names the user as it is.
+        const size_t n = strlen(*full) + 1;
+        *user = (char*)qxnego_malloc(n);
+        if (*user == nullptr) code = QXNEGO_E_MALLOC;
+        else memcpy(*user, *full, n);
+    } else {
+        code = QXNEGO_INT_GetAuthIDFromName(text, user);
+        if (code == QXNEGO_E_UNKNOWN_PROPERTY) code = QXNEGO_S_SUCCESS;
+    }
+    WipeAndFree(&bare);
+    WipeAndFree(&text);
+    if (code != QXNEGO_S_SUCCESS) {
+        WipeAndFree(full);
+        WipeAndFree(user);
+        return qxnego_result(minor, code, GSSP_S_FAILURE);
+    }
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+}
+
+// Whether the policies of the authenticated user and, when the client asked
+// to act as another user, of that user let the entry's mechanism in;
+// *refusal is the log text of the first that does not, else null.
+gssp_status CheckPolicies(gssp_status* minor, const char* authenticated, const NegMechEntry& entry,
+                          const NegContext* context, const char** refusal) {
+    *refusal = nullptr;
+    bool allowed = true;
+    gssp_status major = PolicyAllows(minor, authenticated, entry, &allowed);
+    if (GSSP_ERROR(major)) return major;
+    if (!allowed) {
+        *refusal = QXNEGO_LOG_AUTHENTICATED_DISALLOWED;
+        return major;
+    }
+    if (!HasText(context->user)) return major;
+    char* requested = CopyText(context->user);
+    if (requested == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    major = PolicyAllows(minor, requested, entry, &allowed);
+    WipeAndFree(&requested);
+    if (!GSSP_ERROR(major) && !allowed) *refusal = QXNEGO_LOG_REQUESTED_USER_DISALLOWED;
+    return major;
+}
+
+gssp_status CheckPolicies(gssp_status* minor, const gssp_buffer_desc& authenticated, const NegMechEntry& entry,
+                          const NegContext* context, const char** refusal) {
+    char* name = CopyText(authenticated);
+    if (name == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    const gssp_status major = CheckPolicies(minor, name, entry, context, refusal);
+    WipeAndFree(&name);
+    return major;
+}
+
+bool SameText(const gssp_buffer_desc& claim, const char* text) {
+    return text != nullptr && claim.length == strlen(text) && memcmp(claim.value, text, (size_t)claim.length) == 0;
+}
+
+// Takes an established mechanism out of the running: the user it
+// authenticated, or the user asked for, may not use it.
+gssp_status RejectForPolicy(gssp_status* minor, const char* log_text, NegMechEntry* entry, NegContext* context) {
+    return Reject(minor, QXNEGO_MECH_REASON_POLICY, 0, 0, log_text, entry, context);
+}
+
+// The check of one established mechanism on the server (see the header).
+gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegContext* context) {
+    if (e->src_name == nullptr || !HasText(e->src_name->text)) {
+        e->user_verified = 1;
+        return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+    }
+    char* full = nullptr;
+    char* user = nullptr;
+    gssp_status m = 0;
+    gssp_status major = AuthenticatedUser(&m, e->src_name->text, &full, &user);
+    if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
+
+    // The claim: the context's authentication ID, or under single sign-on
+    // the one this mechanism's report carried.
+    const gssp_buffer_desc& claim = context->sso == 1 ? e->authentication_id : context->authentication_id;
+    const bool claimed = HasText(claim);
+    const bool matches = claimed && (SameText(claim, full) || SameText(claim, user));
+    if (user == nullptr || (claimed && !matches)) {
+        WipeAndFree(&full);
+        WipeAndFree(&user);
+        // Nobody readable, or somebody else than claimed: this negotiation
+        // ends here, whatever the other mechanisms would do.
+        major = RejectForPolicy(&m, QXNEGO_LOG_AUTH_ID_MISMATCH, e, context);
+        if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
+        context->NegState = QXNEGO_NEG_STATE_REJECT;
+        return qxnego_result(minor, QXNEGO_E_AUTH_ID_MISMATCH, GSSP_S_FAILURE);
+    }
+    // A claim that names this user in either form is the user's own name.
+    const char* refusal = nullptr;
+    major = matches ? CheckPolicies(&m, claim, *e, context, &refusal) : CheckPolicies(&m, user, *e, context, &refusal);
+    WipeAndFree(&full);
+    WipeAndFree(&user);
+    if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
+    if (refusal != nullptr) return RejectForPolicy(minor, refusal, e, context);
+    e->user_verified = 1;
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
@@ -322,5 +448,19 @@ extern "C" gssp_status QXNEGO_INT_Apply_Policy_Info(gssp_status* minor, NegConte
     major = MarkApplied(&m, QXNEGO_LOG_POLICY_NON_EMPTY, context);
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     if (outside == context->mech_list.count) return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+}
+
+extern "C" gssp_status QXNEGO_INT_Apply_Authenticated_Policy(gssp_status* minor, NegContext* context) {
+    if (context == nullptr)
+        return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+    if (context->IsInitiator != 0) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+    for (uint32_t k = 0; k < context->mech_list.count; ++k) {
+        NegMechEntry* e = &context->mech_list.entries[k];
+        if (e->MechState != QXNEGO_MECH_STATE_AVAILABLE || e->IsCtxEstablished != 1 || e->user_verified != 0)
+            continue;
+        const gssp_status major = VerifyAuthenticatedUser(minor, e, context);
+        if (GSSP_ERROR(major)) return major;
+    }
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }

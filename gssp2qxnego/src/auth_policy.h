@@ -42,6 +42,29 @@ gssp_status QXNEGO_INT_GetAuthIDFromName(const char* text, char** authentication
  *   every mechanism outside the set    0xE3000406 / 0x000D0000 (applied) */
 gssp_status QXNEGO_INT_Apply_Policy_Info(gssp_status* minor, NegContext* context);
 
+/* Server, on every accept call after the mechanisms ran and before the
+ * selection. The claimed authentication ID and the single sign-on IDs are
+ * hints: what counts is the user that each mechanism authenticated, read
+ * from the source name it reported. For every Available mechanism whose own
+ * context is established and not yet checked:
+ *   - no source name (or one without text): nothing more is asked of it;
+ *   - a source name that names nobody readable, or a user other than the
+ *     claim (the context's authentication ID, under single sign-on the one
+ *     the mechanism's report carried; an absent claim disagrees with
+ *     nothing): the mechanism is rejected (Due to Policy, logged), the
+ *     negotiation ends (NegState Reject) and the call fails with
+ *     0xE300042B / 0x000D0000;
+ *   - the mechanism must be in the policy of the authenticated user and,
+ *     when the client asked to act as another user, in that user's policy
+ *     too (no set or an empty set restricts nothing); otherwise it is
+ *     rejected Due to Policy with a log record naming whose policy, and the
+ *     selection goes on without it.
+ * A failed policy query fails the call with its status; the mechanism stays
+ * unchecked, so the next accept call asks again. No memory: 0xE30003F9 or
+ * 0xE30003F8 / 0x000D0000. No context: 0xE30003F7 / 0x020D0000. A client
+ * context: nothing to do. */
+gssp_status QXNEGO_INT_Apply_Authenticated_Policy(gssp_status* minor, NegContext* context);
+
 #ifdef __cplusplus
 }
 #endif

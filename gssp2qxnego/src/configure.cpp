@@ -1,7 +1,7 @@
 // QXNEGO_configure: builds the process-wide state once, when the framework
 // starts. A failing step ends it; its message, naming the call and the
 // reason, is appended to the caller's message buffer, and what was built
-// before stays in place.
+// before is given back.
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -25,6 +25,9 @@ const char kAddSetMember[] = "QXNEGO_configure: Error when calling gssp_add_oid_
 const char kInitNegMechList[] =
     "QXNEGO_configure: Error when calling QXNEGO_INT_InitNegMechList(%s) Mechanism Disabled";
 const char kDuplicateSet[] = "QXNEGO_configure: Error when calling gssp_duplicate_oid_set(%s) Mechanism Disabled";
+
+const char kAlreadyConfigured[] =
+    "QXNEGO_configure: Mechanism already configured; the configuration in place is kept";
 
 const size_t kMaxMessage = 511;
 
@@ -67,15 +70,10 @@ gssp_status BuildSet(gssp_status* minor, gssp_buffer_t messages, gssp_OID_set* s
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
-}  // namespace
-
-extern "C" gssp_status QXNEGO_configure(gssp_status* minor, void*, void*, gssp_buffer_t messages) {
-    if (minor == nullptr) return GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE;
+// The steps of one configuration, on a state that holds nothing.
+gssp_status Configure(gssp_status* minor, gssp_buffer_t messages) {
     QxnegoProcessState& s = qxnego_process_state;
     gssp_status m = 0;
-    // A configuration that already ran (or failed part way) is given back
-    // first, so that nothing it built is lost when it is built again.
-    QXNEGO_INT_ReleaseProcessState(&m);
     if (GSSP_ERROR(gssp_mechstr_to_oid(&m, "QXNEGO", &s.own_oid)))
         return Fail(minor, messages, kMechstrToOid, QXNEGO_INT_FrameworkMessage(m));
 
@@ -102,4 +100,21 @@ extern "C" gssp_status QXNEGO_configure(gssp_status* minor, void*, void*, gssp_b
     if (GSSP_ERROR(gssp_add_oid_set_member(&m, GSS_C_NT_HOSTBASED_SERVICE, &s.advertised_name_types)))
         return Fail(minor, messages, kAddSetMember, QXNEGO_INT_FrameworkMessage(m));
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
+}
+
+}  // namespace
+
+// The state is built once: contexts on other threads read it without a
+// lock, so a second configuration is refused and the first one stays. A
+// configuration that failed leaves nothing behind and may be run again.
+extern "C" gssp_status QXNEGO_configure(gssp_status* minor, void*, void*, gssp_buffer_t messages) {
+    if (minor == nullptr) return GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE;
+    if (!QXNEGO_INT_BeginConfiguration()) {
+        if (messages != nullptr && !Append(messages, kAlreadyConfigured, sizeof kAlreadyConfigured - 1))
+            return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_ALREADY_CONFIGURED, GSSP_S_FAILURE);
+    }
+    const gssp_status major = Configure(minor, messages);
+    QXNEGO_INT_EndConfiguration(!GSSP_ERROR(major));
+    return major;
 }

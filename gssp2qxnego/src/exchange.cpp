@@ -88,6 +88,17 @@ void ReleaseOutputToken(NegMechEntry* e) {
 
 }  // namespace
 
+extern "C" void QXNEGO_INT_ReleaseMechName(const gssp_mech_info* mech, gssp_name_t* name) {
+    if (*name == nullptr) return;
+    gssp_status ignored = 0;
+    if (mech != nullptr && mech->release_name != nullptr) {
+        mech->release_name(&ignored, name);
+    } else {
+        gssp_release_name(&ignored, name);
+    }
+    *name = nullptr;
+}
+
 extern "C" gssp_status QXNEGO_INT_Mechs_Acquire_Creds(gssp_status* minor, const NegCredential* credential,
                                                       NegContext* context) {
     gssp_status major = CheckList(minor, context);
@@ -173,22 +184,22 @@ extern "C" gssp_status QXNEGO_INT_Mechs_Accept_Contexts(gssp_status* minor, gssp
         if (mech != nullptr && mech->accept_sec_context != nullptr) {
             ReleaseOutputToken(e);
             // A name or credential left from an earlier leg is given back
-            // before the mechanism may hand out a new one.
-            gssp_status ignored = 0;
-            if (want_src_name && e->src_name != nullptr) {
-                if (mech->release_name != nullptr) mech->release_name(&ignored, &e->src_name);
-                e->src_name = nullptr;
-            }
-            if (want_delegated_cred && e->delegated_cred != nullptr) {
-                if (mech->release_cred != nullptr) mech->release_cred(&ignored, &e->delegated_cred);
+            // before the mechanism may hand out a new one. A credential that
+            // only the mechanism could release (it has no release_cred)
+            // stays with the entry, and no new one is asked for in its place.
+            if (want_src_name) QXNEGO_INT_ReleaseMechName(mech, &e->src_name);
+            if (want_delegated_cred && e->delegated_cred != nullptr && mech->release_cred != nullptr) {
+                gssp_status ignored = 0;
+                mech->release_cred(&ignored, &e->delegated_cred);
                 e->delegated_cred = nullptr;
             }
+            const bool ask_delegated = want_delegated_cred && e->delegated_cred == nullptr;
             leg = mech->accept_sec_context(&m, &e->context, e->credential, &e->input_token, input_chan_bindings,
                                            want_src_name ? &e->src_name : nullptr,
                                            want_mech_type ? &e->actual_mech : nullptr, &e->output_token,
                                            want_ret_flags ? &e->ret_flags : nullptr,
                                            want_time_rec ? &e->time_rec : nullptr,
-                                           want_delegated_cred ? &e->delegated_cred : nullptr);
+                                           ask_delegated ? &e->delegated_cred : nullptr);
         }
         major = AfterLeg(minor, e, mech, leg, m, kAcceptTexts, context);
         if (GSSP_ERROR(major)) return major;

@@ -24,6 +24,11 @@ gssp_status QXNEGO_INT_Mechs_Accept_Contexts(gssp_status* minor, gssp_channel_bi
                                              int want_src_name, int want_mech_type, int want_ret_flags,
                                              int want_time_rec, int want_delegated_cred, NegContext* context);
 
+/* Gives a name that a mechanism handed out back through that mechanism's
+ * release_name, or the framework's gssp_release_name when it has none (or
+ * mech is null); *name is null afterwards. */
+void QXNEGO_INT_ReleaseMechName(const gssp_mech_info* mech, gssp_name_t* name);
+
 /* Any output may be null. */
 gssp_status QXNEGO_INT_GetNegResult(gssp_status* minor, NegContext* context, gssp_name_t* src_name,
                                     gssp_OID* actual_mech, uint32_t* ret_flags, uint32_t* time_rec,

@@ -101,9 +101,13 @@ extern "C" gssp_status QXNEGO_accept_sec_context(gssp_status* minor, gssp_ctx_id
     gssp_status m = 0;
     major = QXNEGO_INT_GetNegResult(&m, context, src_name, mech_type, ret_flags, time_rec, delegated_cred_handle);
     if (!ContinueNeeded(major, m)) return qxnego_result(minor, m, major);
-    major = QXNEGO_INT_Mechs_Accept_Contexts(minor, input_chan_bindings, src_name != nullptr, mech_type != nullptr,
+    // The source name is asked of every mechanism whatever the caller wants:
+    // the policy rests on the user it names.
+    major = QXNEGO_INT_Mechs_Accept_Contexts(minor, input_chan_bindings, 1, mech_type != nullptr,
                                              ret_flags != nullptr, time_rec != nullptr,
                                              delegated_cred_handle != nullptr, context);
+    if (GSSP_ERROR(major)) return major;
+    major = QXNEGO_INT_Apply_Authenticated_Policy(minor, context);
     if (GSSP_ERROR(major)) return major;
     major = QXNEGO_INT_SelectMechanism(minor, context);
     if (GSSP_ERROR(major)) return major;

@@ -62,6 +62,10 @@
     X(QXNEGO_E_MULTIPLE_USER, 0xE3000428u, "The user's principal name contains multiple user properties.") \
     X(QXNEGO_E_MULTIPLE_PROFILE, 0xE3000429u, "The user's principal name contains multiple profile properties.") \
     X(QXNEGO_E_UNKNOWN_PROPERTY, 0xE300042Au, "The user's principal name contains an unknown property.") \
+    X(QXNEGO_E_AUTH_ID_MISMATCH, 0xE300042Bu, \
+      "The Authentication ID claimed by the client is not the user the mechanism authenticated.") \
+    X(QXNEGO_E_ALREADY_CONFIGURED, 0xE300042Cu, \
+      "QXNEGO is already configured; a second configuration is refused.") \
     X(QXNEGO_E_PEER_MECH_LIMIT, 0xE300042Du, \
       "The peer reported more mechanisms unknown to QXNEGO than one negotiation accepts.")
 

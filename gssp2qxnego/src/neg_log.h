@@ -79,6 +79,12 @@ typedef struct NegLog {
     X(QXNEGO_LOG_POLICY_NON_EMPTY, \
       "QXNEGO_INT_Apply_Policy_Info: Mechanism Policy has been applied (non-empty policy)") \
     X(QXNEGO_LOG_POLICY_DISALLOWED, "QXNEGO_INT_Apply_Policy_Info: Mechanism disallowed due to policy") \
+    X(QXNEGO_LOG_AUTHENTICATED_DISALLOWED, \
+      "QXNEGO_INT_Apply_Authenticated_Policy: Mechanism disallowed due to policy of authenticated user") \
+    X(QXNEGO_LOG_REQUESTED_USER_DISALLOWED, \
+      "QXNEGO_INT_Apply_Authenticated_Policy: Mechanism disallowed due to policy of requested user") \
+    X(QXNEGO_LOG_AUTH_ID_MISMATCH, \
+      "QXNEGO_INT_Apply_Authenticated_Policy: Authenticated user differs from claimed Authentication ID") \
     X(QXNEGO_LOG_INIT_PEER_STATE, "QXNEGO_INT_DecodeNegTokenInit: Peer has changed Negotiation State") \
     X(QXNEGO_LOG_RESP_PEER_STATE, "QXNEGO_INT_DecodeNegTokenResp: Peer has changed Negotiation State") \
     X(QXNEGO_LOG_RESP_POLICY_AT_SERVER, \

@@ -73,6 +73,8 @@ typedef struct NegMechEntry {
     uint32_t preferred;              /* configuration property 2 */
     int32_t rank;                    /* configuration property 17 */
     uint32_t sso_supported;          /* configuration property 8 */
+    uint32_t user_verified;          /* server: 1 once the user this mechanism
+                                        authenticated passed the policy */
 } NegMechEntry;
 
 typedef struct NegMechList {

@@ -410,7 +410,9 @@ extern "C" gssp_status QXNEGO_INT_DecodeNegTokenResp(gssp_status* minor, gsspasn
         major = TakePeerSelection(&m, top, context);
         if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     }
-    if (context->IsPolicyApplied == 0) {
+    // Only the server applies the policy: the flag is news for a client,
+    // and an acceptor never takes it from its peer.
+    if (context->IsInitiator != 0 && context->IsPolicyApplied == 0) {
         uint32_t applied = 0;
         status = gsspasn_get_decode_item(top, 3, GSSPASN_TYPE_INTEGER, &applied);
         if (status == QXGSS_MINOR_ASN_ITEM_ABSENT) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);

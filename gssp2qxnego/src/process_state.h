@@ -27,10 +27,18 @@ typedef struct QxnegoProcessState {
 extern QxnegoProcessState qxnego_process_state;
 
 /* Gives back everything the state holds; the state is as before
- * configuration. The running plug-in never calls it (the state lives as
- * long as the process); tests and a second configuration do. Goes on after
- * a failure and reports the last one. */
+ * configuration, and a new configuration may run. The running plug-in never
+ * calls it (the state lives as long as the process, and contexts on other
+ * threads read it); tests do, once nothing uses the state. Goes on after a
+ * failure and reports the last one. */
 gssp_status QXNEGO_INT_ReleaseProcessState(gssp_status* minor);
+
+/* The one configuration of the process. Begin returns 1 when this call may
+ * build the state (nothing in place and no other configuration running),
+ * else 0. End(1) leaves the state in place for good; End(0), after a failed
+ * configuration, gives back what it built and lets a later call try again. */
+int QXNEGO_INT_BeginConfiguration(void);
+void QXNEGO_INT_EndConfiguration(int succeeded);
 
 #ifdef __cplusplus
 }

@@ -10,6 +10,7 @@
 // plug-in's allocator and is wiped and freed here.
 #include "user_properties.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "gssp2qxnego.h"
@@ -75,16 +76,53 @@ void SetPolicyFlag(unsigned char* bytes, uint64_t size, unsigned char policy_fla
     }
 }
 
-// How much of the log fits in one record: all of it, or up to the last
-// complete line that fits.
-uint64_t LogTextLength(const gssp_buffer_desc* log_text) {
-    if (IsEmpty(log_text)) return 0;
-    if (log_text->length <= kMaxRecordText) return log_text->length;
+// A log too long for its record ends with this line instead of the
+// records that did not fit; kCutLineRoom bytes are kept free for it.
+const char kCutLine[] = "*** Negotiation Log cut: %u records left out ***\n";
+const uint64_t kCutLineRoom = 64u;
+const char kBlockStart[] = "\n\nRecord ";
+
+// The log as it goes into its record: all of it when it fits, else the
+// header and the record blocks that fit whole, followed by the cut line
+// that counts the blocks left out.
+struct LogPart {
+    uint64_t kept;                 // bytes of the log text kept
+    char cut_line[kCutLineRoom];   // empty when nothing was cut
+    uint64_t cut_line_length;
+    uint64_t Length() const { return kept + cut_line_length; }
+};
+
+bool BlockStartsAt(const char* text, uint64_t size, uint64_t at) {
+    const uint64_t n = sizeof kBlockStart - 1;
+    return at + n <= size && memcmp(text + at, kBlockStart, (size_t)n) == 0;
+}
+
+LogPart FitLog(const gssp_buffer_desc* log_text) {
+    LogPart part = {0, {0}, 0};
+    if (IsEmpty(log_text)) return part;
+    part.kept = log_text->length;
+    if (log_text->length <= kMaxRecordText) return part;
     const char* text = (const char*)log_text->value;
-    for (uint64_t n = kMaxRecordText; n > 0; --n) {
-        if (text[n - 1] == '\n') return n;
+    const uint64_t size = log_text->length;
+    // Cut after the blank line that ends the last block that fits whole;
+    // a text without blocks at its last whole line, or where it must.
+    const uint64_t limit = kMaxRecordText - kCutLineRoom;
+    uint64_t cut = 0;
+    for (uint64_t at = limit - 2; at > 0 && cut == 0; --at) {
+        if (BlockStartsAt(text, size, at)) cut = at + 2;
     }
-    return kMaxRecordText;
+    for (uint64_t n = limit; n > 0 && cut == 0; --n) {
+        if (text[n - 1] == '\n') cut = n;
+    }
+    if (cut == 0) cut = limit;
+    unsigned left_out = 0;
+    for (uint64_t at = cut >= 2 ? cut - 2 : 0; at < size; ++at) {
+        if (BlockStartsAt(text, size, at)) ++left_out;
+    }
+    part.kept = cut;
+    const int n = snprintf(part.cut_line, sizeof part.cut_line, kCutLine, left_out);
+    part.cut_line_length = n > 0 && (uint64_t)n < sizeof part.cut_line ? (uint64_t)n : 0;
+    return part;
 }
 
 uint16_t TextRecordLength(uint64_t text_length) {
@@ -148,7 +186,8 @@ extern "C" gssp_status QXNEGO_INT_AddNegProperties(gssp_status* minor, gssp_buff
         IsEmpty(mechanism_properties) ? nullptr : (const unsigned char*)mechanism_properties->value;
     const uint64_t existing_size = existing == nullptr ? 0 : mechanism_properties->length;
     const bool has_flags = HasFlagsRecord(existing, existing_size);
-    const uint64_t text_length = LogTextLength(log_text);
+    const LogPart log_part = FitLog(log_text);
+    const uint64_t text_length = log_part.Length();
     const uint16_t log_record_length = TextRecordLength(text_length);
     const uint64_t size = existing_size + (has_flags ? 0u : QXAT_PROPERTY_FLAGS_SIZE) + log_record_length;
     unsigned char* bytes = (uint64_t)(size_t)size != size ? nullptr : (unsigned char*)qxnego_calloc(1, (size_t)size);
@@ -169,7 +208,9 @@ extern "C" gssp_status QXNEGO_INT_AddNegProperties(gssp_status* minor, gssp_buff
         at += QXAT_PROPERTY_FLAGS_SIZE;
     }
     PutHeader(at, QXAT_PROP_NEG_LOG, log_record_length, (uint16_t)text_length);
-    if (text_length != 0) memcpy(at + QXAT_PROPERTY_HEADER_SIZE, log_text->value, (size_t)text_length);
+    unsigned char* data = at + QXAT_PROPERTY_HEADER_SIZE;
+    if (log_part.kept != 0) memcpy(data, log_text->value, (size_t)log_part.kept);
+    memcpy(data + log_part.kept, log_part.cut_line, (size_t)log_part.cut_line_length);
 
     output->value = bytes;
     output->length = size;

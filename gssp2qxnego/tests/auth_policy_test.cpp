@@ -568,6 +568,117 @@ TEST_F(AuthPolicyTest, FailedPolicyQueryLeavesThePolicyUnappliedAndARetryWorks) 
     EXPECT_EQ((std::vector<uint32_t>{REJ, AV, REJ}), States());
 }
 
+// ---- Server: the policy of the user each mechanism authenticated ---------
+
+// Both mechanisms have established the server's context; each reports the
+// source name of the row (none when null), the client claimed `claim` (the
+// context's authentication ID, or under single sign-on each entry's own).
+// Policies: bob A only, mallory neither, dave A and B.
+TEST_F(AuthPolicyTest, EstablishedMechanismsAnswerToTheUserTheyAuthenticated) {
+    const std::string kAuthDisallowed =
+        "QXNEGO_INT_Apply_Authenticated_Policy: Mechanism disallowed due to policy of authenticated user";
+    const std::string kUserDisallowed =
+        "QXNEGO_INT_Apply_Authenticated_Policy: Mechanism disallowed due to policy of requested user";
+    const std::string kMismatch =
+        "QXNEGO_INT_Apply_Authenticated_Policy: Authenticated user differs from claimed Authentication ID";
+    const uint32_t R_AV = QXNEGO_MECH_REASON_AVAILABLE, R_POL = QXNEGO_MECH_REASON_POLICY;
+    struct Case {
+        const char* name;
+        const char* source;  // null: the mechanisms report no source name
+        const char* claim;
+        bool sso;
+        const char* user;
+        uint32_t major, minor;
+        std::vector<uint32_t> states, reasons;
+        std::vector<Record> log;
+    };
+    const std::vector<Case> cases = {
+        {"no source name: the claim stands", nullptr, "mallory", false, "", 0, kOk, {AV, AV}, {R_AV, R_AV}, {}},
+        {"logon data matching the claim", "authcid=bob", "bob", false, "", 0, kOk, {AV, REJ}, {R_AV, R_POL},
+         {{kAuthDisallowed, 1}}},
+        {"principal matching the claim's user", "bob@REALM", "bob", false, "", 0, kOk, {AV, REJ}, {R_AV, R_POL},
+         {{kAuthDisallowed, 1}}},
+        {"principal matching the claim as a whole", "bob@REALM", "bob@REALM", false, "", 0, kOk, {AV, AV},
+         {R_AV, R_AV}, {}},
+        {"no claim: the authenticated user's policy", "authcid=mallory", "", false, "", 0, kOk, {REJ, REJ},
+         {R_POL, R_POL}, {{kAuthDisallowed, 0}, {kAuthDisallowed, 1}}},
+        {"a claim of somebody else", "authcid=mallory", "bob", false, "", kFailure, 0xE300042Bu, {REJ, AV},
+         {R_POL, R_AV}, {{kMismatch, 0}}},
+        {"single sign-on: each report's own claim", "bob", "bob", true, "", 0, kOk, {AV, REJ}, {R_AV, R_POL},
+         {{kAuthDisallowed, 1}}},
+        {"single sign-on claiming somebody else", "mallory", "bob", true, "", kFailure, 0xE300042Bu, {REJ, AV},
+         {R_POL, R_AV}, {{kMismatch, 0}}},
+        {"a name that names nobody", "bob;carol", "", false, "", kFailure, 0xE300042Bu, {REJ, AV}, {R_POL, R_AV},
+         {{kMismatch, 0}}},
+        {"acting as another user", "authcid=dave", "dave", false, "bob", 0, kOk, {AV, REJ}, {R_AV, R_POL},
+         {{kUserDisallowed, 1}}},
+    };
+    qxgss::SetUserPolicy("bob", {kA.oid});
+    qxgss::SetUserPolicy("mallory", {kUnknownOid});
+    qxgss::SetUserPolicy("dave", {kA.oid, kB.oid});
+    Configure({kA, kB}, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeleteContext();
+        NewContext(0);
+        ctx_->sso = c.sso ? 1 : 0;
+        if (*c.user != '\0') Set(&ctx_->user, c.user);
+        if (*c.claim != '\0') Set(c.sso ? &Entry(0).authentication_id : &ctx_->authentication_id, c.claim);
+        if (*c.claim != '\0' && c.sso) Set(&Entry(1).authentication_id, c.claim);
+        for (int k = 0; k < 2; ++k) {
+            Entry(k).IsCtxEstablished = 1;
+            if (c.source == nullptr) continue;
+            gssp_name_desc n = {GSS_C_NT_QXAT_MECHDATA_UTF8, {strlen(c.source), const_cast<char*>(c.source)}};
+            gssp_status m = 0;
+            ASSERT_EQ(0u, gssp_duplicate_name(&m, &n, &Entry(k).src_name));
+            ++g_names_out;
+        }
+        const uint32_t log_before = ctx_->log.count;
+        gssp_status m = 0;
+        EXPECT_EQ(c.major, QXNEGO_INT_Apply_Authenticated_Policy(&m, ctx_));
+        EXPECT_EQ(c.minor, m) << std::hex << m;
+        EXPECT_EQ(c.states, States());
+        EXPECT_EQ(c.reasons, Reasons());
+        EXPECT_EQ(c.log, LogFrom(log_before));
+        EXPECT_EQ(c.major == 0 ? (uint32_t)QXNEGO_NEG_STATE_INCOMPLETE : (uint32_t)QXNEGO_NEG_STATE_REJECT,
+                  ctx_->NegState);
+        // Checked once: a second pass asks nothing and logs nothing more.
+        if (c.major == 0) {
+            const uint32_t log_after = ctx_->log.count;
+            EXPECT_EQ(0u, QXNEGO_INT_Apply_Authenticated_Policy(&m, ctx_));
+            EXPECT_EQ(log_after, ctx_->log.count);
+        }
+    }
+}
+
+// A client context asks nothing; a policy query that fails leaves the
+// mechanism unchecked, and the next accept call checks it.
+TEST_F(AuthPolicyTest, AuthenticatedPolicyOnTheClientAndAfterAFailedQuery) {
+    qxgss::SetUserPolicy("bob", {kA.oid});
+    Configure({kA}, 1);
+    gssp_name_desc n = {GSS_C_NT_QXAT_MECHDATA_UTF8, {11, const_cast<char*>("authcid=bob")}};
+    gssp_status m = 0;
+    for (uint32_t initiator : {1u, 0u}) {
+        DeleteContext();
+        NewContext(initiator);
+        Entry(0).IsCtxEstablished = 1;
+        ASSERT_EQ(0u, gssp_duplicate_name(&m, &n, &Entry(0).src_name));
+        ++g_names_out;
+        if (initiator == 0) break;
+        EXPECT_EQ(0u, QXNEGO_INT_Apply_Authenticated_Policy(&m, ctx_));
+        EXPECT_EQ(0u, Entry(0).user_verified);
+    }
+    // The server context: the query's set cannot be made.
+    qxgss::FailAllocation(1);
+    EXPECT_EQ(kFailure, QXNEGO_INT_Apply_Authenticated_Policy(&m, ctx_));
+    qxgss::FailAllocation(0);
+    EXPECT_EQ(0u, Entry(0).user_verified);
+    EXPECT_EQ((std::vector<uint32_t>{AV}), States());
+    EXPECT_EQ(0u, QXNEGO_INT_Apply_Authenticated_Policy(&m, ctx_));
+    EXPECT_EQ(1u, Entry(0).user_verified);
+    EXPECT_EQ(0xE30003F7u, (QXNEGO_INT_Apply_Authenticated_Policy(&m, nullptr), m));
+}
+
 TEST_F(AuthPolicyTest, BadInputGetsAClearStatus) {
     gssp_status m = 0;
     EXPECT_EQ(kFailure, QXNEGO_INT_SetAuthInfo(&m, nullptr, nullptr));

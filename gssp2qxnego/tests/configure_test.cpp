@@ -7,6 +7,7 @@
 #include "configured_framework.h"
 #include "framework_status.h"
 #include "mechanism_status.h"
+#include "neg_context.h"
 
 namespace {
 
@@ -65,10 +66,36 @@ TEST_F(ConfigureTest, OrdersAndFiltersTheConfiguredItems) {
     }
 }
 
-// A second configuration gives back what the first built.
-TEST_F(ConfigureTest, RunningAgainLosesNothing) {
+// Contexts read the process-wide state without a lock: a second
+// configuration is refused with its message and the first state serves on,
+// untouched.
+TEST_F(ConfigureTest, ASecondConfigurationIsRefusedAndTheFirstServesOn) {
     Start(QX_NEGO_PAIR_FIXTURE);
+    const QxnegoProcessState before = qxnego_process_state;
     gssp_status minor = 0;
+    EXPECT_EQ(0x000D0000u, QXNEGO_configure(&minor, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0xE300042Cu, minor);
+    EXPECT_EQ(0, memcmp(&before, &qxnego_process_state, sizeof before));
+
+    gssp_ctx_id_t context = nullptr;
+    ASSERT_EQ(0u, QXNEGO_INT_CreateNegContext(&minor, 1, &context));
+    EXPECT_EQ(2u, ((NegContext*)context)->mech_list.count);
+    EXPECT_EQ(0u, QXNEGO_delete_sec_context(&minor, &context, nullptr));
+
+    // The refusal says so in the caller's buffer.
+    gssp_buffer_desc messages = {0, nullptr};
+    EXPECT_EQ(0x000D0000u, QXNEGO_configure(&minor, nullptr, nullptr, &messages));
+    EXPECT_EQ(0xE300042Cu, minor);
+    EXPECT_EQ("QXNEGO_configure: Mechanism already configured; the configuration in place is kept",
+              std::string((const char*)messages.value, messages.length));
+    EXPECT_EQ(0, memcmp(&before, &qxnego_process_state, sizeof before));
+    // The framework gives the buffer back; the plug-in's allocator made it.
+    gssp_release_buffer(&minor, &messages);
+    test_memory::reset();
+
+    // Once the state is given back (a framework that starts again), a new
+    // configuration runs.
+    QXNEGO_INT_ReleaseProcessState(&minor);
     ASSERT_EQ(0u, QXNEGO_configure(&minor, nullptr, nullptr, nullptr));
     EXPECT_EQ(2u, qxnego_process_state.mech_list.count);
 }

@@ -24,6 +24,17 @@ struct Leg {
     TokenView view;
 };
 
+// The plug-in library stays loaded and configures once per process (a
+// second configuration is refused): every test that starts the framework
+// needs a process of its own, as ctest runs them; run together in one
+// process, the later ones are skipped.
+constexpr const char* kOwnProcess = "QXNEGO was configured earlier in this process; run each test alone";
+inline bool ConfiguredBefore(const qxgss::StartupReport& report) {
+    for (const std::string& m : report.messages)
+        if (m.find("already configured") != std::string::npos) return true;
+    return false;
+}
+
 class NegotiationHarness : public testing::Test {
 protected:
     void StartWith(const char* fixture) {
@@ -31,6 +42,7 @@ protected:
         qxgss::ResetFramework();
         const qxgss::StartupReport report = qxgss::StartFramework(fixture, QX_LIBRARY_PATH);
         ASSERT_TRUE(report.ok) << report.error;
+        if (ConfiguredBefore(report)) GTEST_SKIP() << kOwnProcess;
         for (const std::string& m : report.messages) {
             ASSERT_EQ(std::string::npos, m.find("disabled")) << m;
         }

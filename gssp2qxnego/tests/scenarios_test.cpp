@@ -242,6 +242,7 @@ TEST(StartUp, NothingToNegotiateDisablesTheMechanism) {
     qxgss::ResetFramework();
     const qxgss::StartupReport report = qxgss::StartFramework(QX_NEGO_EMPTY_FIXTURE, QX_LIBRARY_PATH);
     ASSERT_TRUE(report.ok) << report.error;
+    if (ConfiguredBefore(report)) GTEST_SKIP() << kOwnProcess;
     const std::vector<std::string> expected = {
         "mechanism QXNEGO: QXNEGO_configure: Error when calling QXNEGO_INT_InitNegMechList(The QXNEGO security "
         "mechanism could not find any mechanisms available for negotiation.) Mechanism Disabled",

@@ -68,6 +68,8 @@ const MessageRow kMechanismRows[] = {
     {0xE3000428, "The user's principal name contains multiple user properties."},
     {0xE3000429, "The user's principal name contains multiple profile properties."},
     {0xE300042A, "The user's principal name contains an unknown property."},
+    {0xE300042B, "The Authentication ID claimed by the client is not the user the mechanism authenticated."},
+    {0xE300042C, "QXNEGO is already configured; a second configuration is refused."},
     {0xE300042D, "The peer reported more mechanisms unknown to QXNEGO than one negotiation accepts."},
 };
 

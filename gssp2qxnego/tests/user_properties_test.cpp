@@ -227,25 +227,50 @@ TEST_F(AddNegPropertiesTest, MalformedMechanismRecordsAreNeitherOverrunNorWritte
     }
 }
 
-TEST_F(AddNegPropertiesTest, LogLongerThanARecordIsCutAtItsLastWholeLine) {
+// A log too long for its record keeps its header and the record blocks
+// that fit whole, and ends with a line that counts the blocks left out, so
+// the application can tell it was cut. A text without blocks is cut at its
+// last whole line (or where it must) and counts none.
+TEST_F(AddNegPropertiesTest, LogLongerThanARecordEndsWithACountOfTheRecordsLeftOut) {
+    std::string log = "\nQXNEGO Negotiation Log\n\n\nPackage: Nimbral\n\n";
+    int blocks = 0;
+    for (; log.size() <= 90000; ++blocks) {
+        log += "Record " + std::to_string(blocks) + ": QXNEGO_accept_sec_context call 1\n   Text:             " +
+               std::string(100 + blocks % 7, 'x') + "\n   IsPolicyApplied:  TRUE\n   Elapsed Time:     0 ms\n\n";
+    }
     std::string lines;
-    for (int k = 0; lines.size() <= 70000; ++k) lines += "record " + std::to_string(k) + " of the log\n";
+    for (int k = 0; lines.size() <= 70000; ++k) lines += "line " + std::to_string(k) + " of a text\n";
     const std::string unbroken(70000, 'z');
-    for (const std::string& text : {lines, unbroken}) {
-        HeapBuffer log(text);
-        ASSERT_EQ(0u, QXNEGO_INT_AddNegProperties(&minor_, nullptr, 0, &log.desc, &out_));
+    struct Case {
+        const std::string& text;
+        bool blocks;
+    };
+    for (const Case& c : {Case{log, true}, Case{lines, false}, Case{unbroken, false}}) {
+        HeapBuffer buffer(c.text);
+        ASSERT_EQ(0u, QXNEGO_INT_AddNegProperties(&minor_, nullptr, 0, &buffer.desc, &out_));
         const auto records = Walk(out_);
         ASSERT_EQ(2u, records.size());
         const PropertyRecordView& r = records[1];
         EXPECT_LE(r.header.length, 65532u);
         EXPECT_LE(r.header.data_length, 65525u);
         EXPECT_EQ(r.header.length, (r.header.data_length + 7u + 3u) / 4u * 4u);
-        EXPECT_EQ(text.substr(0, r.header.data_length), Data(r));
-        if (text[0] == 'r') {
-            EXPECT_EQ('\n', Data(r).back());
-            EXPECT_GT(r.header.data_length, 65500u);
+        const std::string data = Data(r);
+        const size_t line_start = data.rfind("*** Negotiation Log cut: ");
+        ASSERT_NE(std::string::npos, line_start);
+        const std::string kept = data.substr(0, line_start);
+        EXPECT_EQ(c.text.substr(0, kept.size()), kept);
+        EXPECT_GT(kept.size(), 65000u);
+        if (c.blocks) {
+            // Whole blocks only: what follows the cut is the next block.
+            EXPECT_EQ("\n\n", kept.substr(kept.size() - 2));
+            EXPECT_EQ(0u, c.text.compare(kept.size(), 7, "Record "));
+            int shown = 0;
+            for (size_t at = kept.find("\nRecord "); at != std::string::npos; at = kept.find("\nRecord ", at + 1)) ++shown;
+            EXPECT_EQ("*** Negotiation Log cut: " + std::to_string(blocks - shown) + " records left out ***\n",
+                      data.substr(line_start));
         } else {
-            EXPECT_EQ(65525u, r.header.data_length);
+            EXPECT_EQ("*** Negotiation Log cut: 0 records left out ***\n", data.substr(line_start));
+            if (c.text[0] == 'l') EXPECT_EQ('\n', kept.back());
         }
         Release();
     }
