@@ -12,8 +12,10 @@
 //   bit 3   the client has no credential (single sign-on; M2 names carol)
 // After the tokens (or the first failing call) the contexts answer the
 // per-message and properties calls and are deleted; the process-wide state
-// stays. Aborts when a call breaks a promise: a deletion that fails or
-// keeps the handle, a wrap or properties call that succeeds with nothing.
+// stays. Aborts when a call breaks a promise: a context past its caps (the
+// peer-only entries of its list, the records of its log), a deletion that
+// fails or keeps the handle, a wrap or properties call that succeeds with
+// nothing. The engine runs it with an RSS limit (scripts/fuzz.sh).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "gssp2qxnego.h"
+#include "neg_mech_list.h"
 #include "process_state.h"
 #include "qxgss/framework.hpp"
 #include "qxtest/qxtest.h"
@@ -109,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (GSSP_ERROR(major)) break;
     }
     if (ctx) {
+        const NegContext* record = (const NegContext*)ctx;
+        check(record->mech_list.peer_only <= QXNEGO_MAX_PEER_ONLY_MECHS);
+        check(record->mech_list.count <= record->mech_list.capacity);
+        check(record->log.count <= QXNEGO_NEG_LOG_MAX_RECORDS && record->log.capacity <= QXNEGO_NEG_LOG_MAX_RECORDS);
         UseContext(ctx);
         check(QXNEGO_delete_sec_context(&minor, &ctx, nullptr) == 0 || ctx == nullptr);
         check(ctx == nullptr);

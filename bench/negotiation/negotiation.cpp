@@ -6,13 +6,13 @@
 #include "process_state.h"
 #include "qxgss/framework.hpp"
 
-bool ConfigureNullMechanisms(unsigned n) {
+bool ConfigureNullMechanisms(unsigned n, const gssp_mech_info* given) {
     // A new start of the framework: the plug-in gives back the state of the
     // last one (it refuses to configure over it).
     gssp_status released = 0;
     QXNEGO_INT_ReleaseProcessState(&released);
     qxgss::ResetFramework();
-    const gssp_mech_info entry_points = NullMechanismEntryPoints();
+    const gssp_mech_info entry_points = given != nullptr ? *given : NullMechanismEntryPoints();
     qxgss::MechanismDefinition nego;
     nego.name = "QXNEGO";
     nego.oid = "1.3.6.1.4.1.61211.2.1";

@@ -7,9 +7,10 @@
 
 #include "gssp2qxnego.h"
 
-// Fills the framework's table with n null mechanisms and QXNEGO over them,
-// and configures QXNEGO. False on any failure.
-bool ConfigureNullMechanisms(unsigned n);
+// Fills the framework's table with n null mechanisms (or n mechanisms with
+// the given entry points) and QXNEGO over them, and configures QXNEGO.
+// False on any failure.
+bool ConfigureNullMechanisms(unsigned n, const gssp_mech_info* entry_points = nullptr);
 
 // A client credential for alice.
 gssp_cred_id_t AcquireAlice();

@@ -18,6 +18,7 @@
 
 #include "exchange.h"
 #include "gssp2qxnego.h"
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
@@ -72,25 +73,13 @@ void Replace(gssp_buffer_desc* target, const gssp_buffer_desc& value) {
     *target = value;
 }
 
-gssp_status Log(gssp_status* minor, const char* text, const NegMechEntry* entry, NegContext* context) {
-    gssp_status m = 0;
-    const gssp_status major = QXNEGO_INT_NegLogEntry(&m, text, entry, context);
-    if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
-    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
-}
-
 // Rejects an entry without a status of its own and logs why.
 gssp_status Reject(gssp_status* minor, uint32_t reason, uint32_t major_status, uint32_t minor_status,
                    const char* text, NegMechEntry* entry, NegContext* context) {
     const gssp_status major =
         QXNEGO_INT_SetMechState(minor, QXNEGO_MECH_STATE_REJECTED, reason, major_status, minor_status, nullptr, entry);
     if (GSSP_ERROR(major)) return major;
-    return Log(minor, text, entry, context);
-}
-
-const gssp_mech_info* MechInfo(int32_t index) {
-    if (index < 0 || (uint32_t)index >= MechCount || pMechInfo == nullptr) return nullptr;
-    return &pMechInfo[index];
+    return QXNEGO_INT_NegLogEntry(minor, text, entry, context);
 }
 
 // The explicit logon data of the credential's name: user and profile go
@@ -139,7 +128,7 @@ gssp_status TakeLogonData(gssp_status* minor, const gssp_buffer_desc& logon_text
 // cannot tell; a failure return is a hard failure (no memory).
 gssp_status SsoAuthID(gssp_status* minor, NegMechEntry* entry, bool* found) {
     *found = false;
-    const gssp_mech_info* info = MechInfo(entry->mech_index);
+    const gssp_mech_info* info = qxnego_mech_info(entry->mech_index);
     if (info == nullptr || info->inquire_cred == nullptr) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     gssp_name_t name = nullptr;
     gssp_status m = 0;
@@ -364,7 +353,7 @@ gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegCont
 // unapplied, so that the next accept call applies it again.
 gssp_status MarkApplied(gssp_status* minor, const char* text, NegContext* context) {
     context->IsPolicyApplied = 1;
-    const gssp_status major = Log(minor, text, nullptr, context);
+    const gssp_status major = QXNEGO_INT_NegLogEntry(minor, text, nullptr, context);
     if (GSSP_ERROR(major)) context->IsPolicyApplied = 0;
     return major;
 }

@@ -5,6 +5,7 @@
 #include "exchange.h"
 
 #include "gssp2qxnego.h"
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
@@ -12,11 +13,6 @@
 #include "status_result.h"
 
 namespace {
-
-const gssp_mech_info* MechanismOf(const NegMechEntry& e) {
-    if (e.mech_index < 0 || (uint32_t)e.mech_index >= MechCount || pMechInfo == nullptr) return nullptr;
-    return &pMechInfo[e.mech_index];
-}
 
 gssp_status CheckList(gssp_status* minor, const NegContext* context) {
     if (context == nullptr) return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_FAILURE);
@@ -111,7 +107,7 @@ extern "C" gssp_status QXNEGO_INT_Mechs_Acquire_Creds(gssp_status* minor, const 
     for (uint32_t k = 0; k < context->mech_list.count; ++k) {
         NegMechEntry* e = &context->mech_list.entries[k];
         if (e->MechState != QXNEGO_MECH_STATE_AVAILABLE) continue;
-        const gssp_mech_info* mech = MechanismOf(*e);
+        const gssp_mech_info* mech = qxnego_mech_info(e->mech_index);
         gssp_status m = 0;
         gssp_OID_set wanted = nullptr;
         gssp_status step = gssp_create_empty_oid_set(&m, &wanted);
@@ -152,7 +148,7 @@ extern "C" gssp_status QXNEGO_INT_Mechs_Init_Contexts(gssp_status* minor, gssp_n
     for (uint32_t k = 0; k < context->mech_list.count; ++k) {
         NegMechEntry* e = &context->mech_list.entries[k];
         if (!InRace(*e)) continue;
-        const gssp_mech_info* mech = MechanismOf(*e);
+        const gssp_mech_info* mech = qxnego_mech_info(e->mech_index);
         gssp_status m = QXGSS_MINOR_UNAVAILABLE;
         gssp_status leg = GSSP_S_UNAVAILABLE;
         if (mech != nullptr && mech->init_sec_context != nullptr) {
@@ -178,7 +174,7 @@ extern "C" gssp_status QXNEGO_INT_Mechs_Accept_Contexts(gssp_status* minor, gssp
     for (uint32_t k = 0; k < context->mech_list.count; ++k) {
         NegMechEntry* e = &context->mech_list.entries[k];
         if (!InRace(*e)) continue;
-        const gssp_mech_info* mech = MechanismOf(*e);
+        const gssp_mech_info* mech = qxnego_mech_info(e->mech_index);
         gssp_status m = QXGSS_MINOR_UNAVAILABLE;
         gssp_status leg = GSSP_S_UNAVAILABLE;
         if (mech != nullptr && mech->accept_sec_context != nullptr) {

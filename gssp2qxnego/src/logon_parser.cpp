@@ -12,6 +12,7 @@
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
 #include "plugin_memory.h"
+#include "status_result.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct Value {
 };
 
 // Reads one value starting at p into work (NUL-terminated there).
-Value read_value(const char* p, char* work) {
+Value ReadValue(const char* p, char* work) {
     Value v = {false, 0, p};
     while (*p != '\0' && isspace((unsigned char)*p)) {
         ++p;
@@ -89,7 +90,7 @@ Value read_value(const char* p, char* work) {
 }
 
 // A NUL-terminated copy of n bytes, or null.
-char* copy_text(const char* text, size_t n) {
+char* CopyText(const char* text, size_t n) {
     char* copy = (char*)qxnego_malloc(n + 1);
     if (copy != NULL) {
         memcpy(copy, text, n);
@@ -98,7 +99,7 @@ char* copy_text(const char* text, size_t n) {
     return copy;
 }
 
-void wipe_and_free(char** text) {
+void WipeAndFree(char** text) {
     if (*text != NULL) {
         qxnego_wipe(*text, strlen(*text) + 1);
         qxnego_free(*text);
@@ -108,7 +109,7 @@ void wipe_and_free(char** text) {
 
 // The keyword the item starts with; a keyword followed directly by the end
 // of the string does not count.
-const Keyword* match_keyword(const char* item) {
+const Keyword* MatchKeyword(const char* item) {
     for (const Keyword& k : kKeywords) {
         size_t i = 0;
         while (i < k.length && item[i] != '\0' && tolower((unsigned char)item[i]) == k.text[i]) {
@@ -123,7 +124,7 @@ const Keyword* match_keyword(const char* item) {
 
 // The text of a framework item without anything past an embedded NUL, or
 // null when the item is absent or empty.
-const char* item_text(const qxat_item* item, size_t* length) {
+const char* ItemText(const qxat_item* item, size_t* length) {
     if (item == NULL || item->text == NULL || item->length == 0) {
         return NULL;
     }
@@ -134,20 +135,20 @@ const char* item_text(const qxat_item* item, size_t* length) {
 
 // Options 7: the principal goes through the framework's principal parser;
 // it must name exactly one principal with a user.
-uint32_t split_by_framework(const char* principal, Outputs* out) {
+uint32_t SplitByFramework(const char* principal, Outputs* out) {
     qxat_handle h = qxat_parse(principal, kOptionsFrameworkPrincipal);
     uint32_t status = QXGSS_MINOR_SUCCESS;
     size_t user_length = 0;
-    const char* user_text = h != NULL && qxat_get_count(h) == 1 ? item_text(qxat_get_user(h, 0), &user_length) : NULL;
+    const char* user_text = h != NULL && qxat_get_count(h) == 1 ? ItemText(qxat_get_user(h, 0), &user_length) : NULL;
     if (user_text == NULL) {
         status = QXNEGO_E_UNKNOWN_PROPERTY;
     }
     if (status == QXGSS_MINOR_SUCCESS && out->slot[kAuthcid] != NULL) {
         size_t realm_length = 0;
-        const char* realm_text = item_text(qxat_get_realm(h, 0), &realm_length);
+        const char* realm_text = ItemText(qxat_get_realm(h, 0), &realm_length);
         char* authcid = NULL;
         if (realm_text == NULL) {
-            authcid = copy_text(user_text, user_length);
+            authcid = CopyText(user_text, user_length);
         } else {
             authcid = (char*)qxnego_malloc(user_length + 1 + realm_length + 1);
             if (authcid != NULL) {
@@ -162,9 +163,9 @@ uint32_t split_by_framework(const char* principal, Outputs* out) {
     }
     if (status == QXGSS_MINOR_SUCCESS && out->slot[kPassword] != NULL) {
         size_t password_length = 0;
-        const char* password_text = item_text(qxat_get_password(h, 0), &password_length);
+        const char* password_text = ItemText(qxat_get_password(h, 0), &password_length);
         if (password_text != NULL) {
-            *out->slot[kPassword] = copy_text(password_text, password_length);
+            *out->slot[kPassword] = CopyText(password_text, password_length);
             if (*out->slot[kPassword] == NULL) {
                 status = QXNEGO_E_UNKNOWN_PROPERTY;
             }
@@ -176,7 +177,7 @@ uint32_t split_by_framework(const char* principal, Outputs* out) {
 
 // Options with bit 1 (but not 7): identity "@@" password, split at the last
 // pair; the password loses its escapes.
-uint32_t split_at_double_at(const char* principal, size_t length, Outputs* out) {
+uint32_t SplitAtDoubleAt(const char* principal, size_t length, Outputs* out) {
     if (length < 2) {
         return QXNEGO_E_UNKNOWN_PROPERTY;
     }
@@ -191,7 +192,7 @@ uint32_t split_at_double_at(const char* principal, size_t length, Outputs* out) 
     const char* password_text = principal + at + 1;
     const size_t password_length = length - at - 1;
     if (out->slot[kPassword] != NULL) {
-        char* password = copy_text(password_text, password_length);
+        char* password = CopyText(password_text, password_length);
         if (password == NULL) {
             return QXNEGO_E_MALLOC;
         }
@@ -204,7 +205,7 @@ uint32_t split_at_double_at(const char* principal, size_t length, Outputs* out) 
         qxnego_wipe(password + item.length, password_length - item.length);
     }
     if (out->slot[kAuthcid] != NULL) {
-        *out->slot[kAuthcid] = copy_text(principal, identity_length);
+        *out->slot[kAuthcid] = CopyText(principal, identity_length);
         if (*out->slot[kAuthcid] == NULL) {
             return QXNEGO_E_MALLOC;
         }
@@ -213,25 +214,25 @@ uint32_t split_at_double_at(const char* principal, size_t length, Outputs* out) 
 }
 
 // The first item when it is no property: a bare principal.
-uint32_t parse_principal(const char* work, size_t length, uint32_t options, Outputs* out) {
+uint32_t ParsePrincipal(const char* work, size_t length, uint32_t options, Outputs* out) {
     if (out->slot[kPrincipal] != NULL && *out->slot[kPrincipal] == NULL) {
-        *out->slot[kPrincipal] = copy_text(work, length);
+        *out->slot[kPrincipal] = CopyText(work, length);
         if (*out->slot[kPrincipal] == NULL) {
             return QXNEGO_E_MALLOC;
         }
     }
     if ((options & kOptionsFrameworkPrincipal) == kOptionsFrameworkPrincipal) {
-        return split_by_framework(work, out);
+        return SplitByFramework(work, out);
     }
     if ((options & kOptionSplitPassword) != 0) {
-        return split_at_double_at(work, length, out);
+        return SplitAtDoubleAt(work, length, out);
     }
     return QXGSS_MINOR_SUCCESS;
 }
 
 // One property: its value is copied to its output unless the output is not
 // asked for or already holds a value.
-uint32_t store_property(const Keyword* k, const char* work, size_t length, Outputs* out) {
+uint32_t StoreProperty(const Keyword* k, const char* work, size_t length, Outputs* out) {
     char** slot = out->slot[k->output];
     if (slot == NULL) {
         return QXGSS_MINOR_SUCCESS;
@@ -239,31 +240,31 @@ uint32_t store_property(const Keyword* k, const char* work, size_t length, Outpu
     if (*slot != NULL) {
         return k->duplicate_status != 0 ? k->duplicate_status : QXGSS_MINOR_SUCCESS;
     }
-    *slot = copy_text(work, length);
+    *slot = CopyText(work, length);
     return *slot != NULL ? QXGSS_MINOR_SUCCESS : QXNEGO_E_MALLOC;
 }
 
-uint32_t parse_items(const char* p, char* work, uint32_t options, Outputs* out) {
+uint32_t ParseItems(const char* p, char* work, uint32_t options, Outputs* out) {
     for (int item = 1; *p != '\0'; ++item) {
-        const Keyword* k = match_keyword(p);
+        const Keyword* k = MatchKeyword(p);
         uint32_t status = QXGSS_MINOR_SUCCESS;
         if (k != NULL) {
-            Value v = read_value(p + k->length, work);
+            Value v = ReadValue(p + k->length, work);
             if (!v.found) {
                 return QXNEGO_E_LOGON_SYNTAX;
             }
-            status = store_property(k, work, v.length, out);
+            status = StoreProperty(k, work, v.length, out);
             p = v.next;
         } else if (*p == ',') {
             return QXGSS_MINOR_SUCCESS;
         } else if (item > 1) {
             return QXNEGO_E_UNKNOWN_PROPERTY;
         } else {
-            Value v = read_value(p, work);
+            Value v = ReadValue(p, work);
             if (!v.found) {
                 return QXNEGO_E_LOGON_SYNTAX;
             }
-            status = parse_principal(work, v.length, options, out);
+            status = ParsePrincipal(work, v.length, options, out);
             p = v.next;
         }
         if (status != QXGSS_MINOR_SUCCESS) {
@@ -276,10 +277,8 @@ uint32_t parse_items(const char* p, char* work, uint32_t options, Outputs* out) 
     return QXGSS_MINOR_SUCCESS;
 }
 
-gssp_status finish(gssp_status* minor, uint32_t minor_value) {
-    if (minor != NULL) {
-        *minor = minor_value;
-    }
+// The major status that goes with a framework minor status.
+gssp_status MajorFor(uint32_t minor_value) {
     return minor_value == QXGSS_MINOR_SUCCESS ? GSSP_S_COMPLETE : GSSP_S_FAILURE;
 }
 
@@ -295,17 +294,17 @@ extern "C" gssp_status qxat_parse_logon(gssp_status* minor, const char* logon, c
         }
     }
     if (logon == NULL) {
-        return finish(minor, QXNEGO_FW_E_INVALID_ARGUMENT);
+        return qxnego_result(minor, QXNEGO_FW_E_INVALID_ARGUMENT, MajorFor(QXNEGO_FW_E_INVALID_ARGUMENT));
     }
     const size_t length = strlen(logon);
     char* work = (char*)qxnego_malloc(length + 1);
     if (work == NULL) {
-        return finish(minor, QXNEGO_E_MALLOC);
+        return qxnego_result(minor, QXNEGO_E_MALLOC, MajorFor(QXNEGO_E_MALLOC));
     }
     const char* p = logon;
     uint32_t status = QXGSS_MINOR_SUCCESS;
     if (p[0] == ',' && p[1] == ',') {
-        Value prefix = read_value(p + 2, work);
+        Value prefix = ReadValue(p + 2, work);
         if (!prefix.found || *prefix.next != ',') {
             status = QXNEGO_E_LOGON_SYNTAX;
         } else {
@@ -313,26 +312,26 @@ extern "C" gssp_status qxat_parse_logon(gssp_status* minor, const char* logon, c
         }
     }
     if (status == QXGSS_MINOR_SUCCESS) {
-        status = parse_items(p, work, options, &out);
+        status = ParseItems(p, work, options, &out);
     }
     qxnego_wipe(work, length + 1);
     qxnego_free(work);
     if (status != QXGSS_MINOR_SUCCESS) {
         for (char** slot : out.slot) {
             if (slot != NULL) {
-                wipe_and_free(slot);
+                WipeAndFree(slot);
             }
         }
     }
-    return finish(minor, status);
+    return qxnego_result(minor, status, MajorFor(status));
 }
 
 extern "C" gssp_status qxat_validate_kerberos_logdata(gssp_status* minor, const char* logon) {
     if (logon == NULL) {
-        return finish(minor, QXNEGO_FW_E_INVALID_ARGUMENT);
+        return qxnego_result(minor, QXNEGO_FW_E_INVALID_ARGUMENT, MajorFor(QXNEGO_FW_E_INVALID_ARGUMENT));
     }
     if (strstr(logon, "authcid=") != NULL || strstr(logon, "password=") != NULL) {
-        return finish(minor, QXNEGO_E_UNKNOWN_PROPERTY);
+        return qxnego_result(minor, QXNEGO_E_UNKNOWN_PROPERTY, MajorFor(QXNEGO_E_UNKNOWN_PROPERTY));
     }
-    return finish(minor, QXGSS_MINOR_SUCCESS);
+    return qxnego_result(minor, QXGSS_MINOR_SUCCESS, MajorFor(QXGSS_MINOR_SUCCESS));
 }

@@ -65,7 +65,9 @@
     X(QXNEGO_E_AUTH_ID_MISMATCH, 0xE300042Bu, \
       "The Authentication ID claimed by the client is not the user the mechanism authenticated.") \
     X(QXNEGO_E_ALREADY_CONFIGURED, 0xE300042Cu, \
-      "QXNEGO is already configured; a second configuration is refused.")
+      "QXNEGO is already configured; a second configuration is refused.") \
+    X(QXNEGO_E_PEER_MECH_LIMIT, 0xE300042Du, \
+      "The peer reported more mechanisms unknown to QXNEGO than one negotiation accepts.")
 
 #define QXNEGO_STATUS_ENUM_ENTRY(name, code, message) name = code,
 enum QXNEGO_MechanismStatus : uint32_t { QXNEGO_MECHANISM_STATUS_TABLE(QXNEGO_STATUS_ENUM_ENTRY) };

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "gssp2qxnego.h"
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
@@ -101,10 +102,11 @@ extern "C" gssp_status QXNEGO_inquire_context(gssp_status* minor, gssp_ctx_id_t 
     if (context == nullptr)
         return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_NO_CONTEXT);
     if (context->NegState == QXNEGO_NEG_STATE_COMPLETED) {
-        if (context->selected_mech_index < 0 || (uint32_t)context->selected_mech_index >= MechCount ||
-            context->selected_entry_index < 0 || (uint32_t)context->selected_entry_index >= context->mech_list.count)
+        const gssp_mech_info* info = qxnego_mech_info(context->selected_mech_index);
+        if (info == nullptr || context->selected_entry_index < 0 ||
+            (uint32_t)context->selected_entry_index >= context->mech_list.count)
             return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_FAILURE);
-        const gssp_inquire_context_fn inquire = pMechInfo[context->selected_mech_index].inquire_context;
+        const gssp_inquire_context_fn inquire = info->inquire_context;
         if (inquire == nullptr) return qxnego_result(minor, QXNEGO_E_NOT_IMPLEMENTED, GSSP_S_FAILURE);
         gssp_status m = 0;
         const gssp_status major = inquire(&m, context->mech_list.entries[context->selected_entry_index].context,

@@ -6,10 +6,13 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_mech.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "qxnego_platform.h"
+#include "status_result.h"
 
 namespace {
 
@@ -65,24 +68,15 @@ const char* const kMechReasonNames[] = {nullptr,
 const char* const kNegStateNames[] = {nullptr, "Completed", "Incomplete", "Reject", "Request MIC"};
 
 // The name for value 1 .. count-1 of a table, or null.
-const char* name_of(const char* const* names, size_t count, uint32_t value) {
+const char* NameOf(const char* const* names, size_t count, uint32_t value) {
     return value >= 1 && value < count ? names[value] : nullptr;
 }
 
 #define QXNEGO_COUNT(array) (sizeof(array) / sizeof((array)[0]))
 
-// ---- Status ----------------------------------------------------------------
-
-gssp_status report(gssp_status* minor, uint32_t minor_value, gssp_status major) {
-    if (minor != nullptr) {
-        *minor = minor_value;
-    }
-    return major;
-}
-
 // ---- Appending -------------------------------------------------------------
 
-char* copy_text(const char* text) {
+char* CopyText(const char* text) {
     size_t n = strlen(text) + 1;
     char* copy = (char*)qxnego_malloc(n);
     if (copy != nullptr) {
@@ -91,13 +85,14 @@ char* copy_text(const char* text) {
     return copy;
 }
 
-// Makes room for one more record: a new zeroed array 16 records larger, the
-// records copied over. On failure the log is unchanged.
-bool grow(NegLog* log) {
-    if (log->capacity > UINT32_MAX - QXNEGO_NEG_LOG_GROWTH) {
-        return false;
+// Makes room for one more record below the cap: a new zeroed array twice as
+// large (at most the cap), the records copied over. On failure the log is
+// unchanged.
+bool Grow(NegLog* log) {
+    uint32_t capacity = log->capacity < QXNEGO_NEG_LOG_MAX_RECORDS / 2 ? log->capacity * 2 : QXNEGO_NEG_LOG_MAX_RECORDS;
+    if (capacity <= log->count) {
+        capacity = log->count + 1;
     }
-    uint32_t capacity = log->capacity + QXNEGO_NEG_LOG_GROWTH;
     NegLogRecord* records = (NegLogRecord*)qxnego_calloc(capacity, sizeof(NegLogRecord));
     if (records == nullptr) {
         return false;
@@ -113,7 +108,8 @@ bool grow(NegLog* log) {
 
 // Writes lines into one buffer, section by section (the header, each record
 // block): a section takes at most its limit, and a line that does not fit
-// ends the section at the last complete line.
+// ends the section at the last complete line. Without a buffer the writer
+// only counts, so that the same walk first measures the text.
 struct TextWriter {
     char* text;
     size_t length;
@@ -123,14 +119,14 @@ struct TextWriter {
     bool section_closed;
 };
 
-void begin_section(TextWriter* w, size_t limit) {
+void BeginSection(TextWriter* w, size_t limit) {
     w->section_start = w->length;
     size_t room = w->capacity - w->length;
     w->section_limit = limit < room ? limit : room;
     w->section_closed = false;
 }
 
-void put_line(TextWriter* w, const char* format, ...) {
+void PutLine(TextWriter* w, const char* format, ...) {
     if (w->section_closed) {
         return;
     }
@@ -144,13 +140,15 @@ void put_line(TextWriter* w, const char* format, ...) {
         w->section_closed = true;
         return;
     }
-    memcpy(w->text + w->length, line, (size_t)n);
+    if (w->text != nullptr) {
+        memcpy(w->text + w->length, line, (size_t)n);
+    }
     w->length += (size_t)n;
 }
 
 // The OID's bytes as lowercase hexadecimal pairs joined by ".", at most 127
 // characters; false when there is nothing to print.
-bool oid_text(const gssp_OID_desc* oid, char text[128]) {
+bool OidText(const gssp_OID_desc* oid, char text[128]) {
     if (oid->length == 0 || oid->elements == nullptr) {
         return false;
     }
@@ -169,124 +167,154 @@ bool oid_text(const gssp_OID_desc* oid, char text[128]) {
 }
 
 // The configured name of a mechanism in the framework's table, or null.
-const char* mechanism_name(int32_t index) {
-    if (index < 0 || (uint32_t)index >= MechCount || pMechInfo == nullptr) {
-        return nullptr;
-    }
-    return pMechInfo[index].name;
+const char* MechanismName(int32_t index) {
+    const gssp_mech_info* info = qxnego_mech_info(index);
+    return info != nullptr ? info->name : nullptr;
 }
 
-void put_header(TextWriter* w) {
-    begin_section(w, QXNEGO_NEG_LOG_BLOCK_SIZE);
-    put_line(w, "%s", kHeaderTitle);
-    put_line(w, "%s", kHeaderSpacer);
-    put_line(w, kHeaderPackage, kPackageName);
-    put_line(w, kHeaderVersion, kPackageVersion);
+// The host name and time of the header, asked for once so that measuring
+// and writing see the same text.
+struct HeaderFacts {
+    bool has_host;
     char host[QXNEGO_HOST_NAME_SIZE];
-    if (qxnego_platform.host_name(host, sizeof host) == 0) {
-        host[sizeof host - 1] = '\0';
-        put_line(w, kHeaderHost, host);
-    }
+    bool has_time;
     char now[QXNEGO_TIME_TEXT_SIZE];
-    if (qxnego_platform.time_text(now, sizeof now) == 0) {
-        now[sizeof now - 1] = '\0';
-        put_line(w, kHeaderTime, now);
+};
+
+void ReadHeaderFacts(HeaderFacts* facts) {
+    facts->has_host = qxnego_platform.host_name(facts->host, sizeof facts->host) == 0;
+    facts->host[sizeof facts->host - 1] = '\0';
+    facts->has_time = qxnego_platform.time_text(facts->now, sizeof facts->now) == 0;
+    facts->now[sizeof facts->now - 1] = '\0';
+}
+
+void PutHeader(TextWriter* w, const HeaderFacts* facts) {
+    BeginSection(w, QXNEGO_NEG_LOG_BLOCK_SIZE);
+    PutLine(w, "%s", kHeaderTitle);
+    PutLine(w, "%s", kHeaderSpacer);
+    PutLine(w, kHeaderPackage, kPackageName);
+    PutLine(w, kHeaderVersion, kPackageVersion);
+    if (facts->has_host) {
+        PutLine(w, kHeaderHost, facts->host);
+    }
+    if (facts->has_time) {
+        PutLine(w, kHeaderTime, facts->now);
     }
 }
 
-void put_mechanism_lines(TextWriter* w, const NegLogRecord* r) {
-    const char* name = r->mech_index != -1 ? mechanism_name(r->mech_index) : nullptr;
+void PutMechanismLines(TextWriter* w, const NegLogRecord* r) {
+    const char* name = r->mech_index != -1 ? MechanismName(r->mech_index) : nullptr;
     char oid[128];
     if (name != nullptr) {
-        put_line(w, kMechanism, name);
-    } else if (oid_text(&r->mech_oid, oid)) {
-        put_line(w, kMechanismOid, oid);
+        PutLine(w, kMechanism, name);
+    } else if (OidText(&r->mech_oid, oid)) {
+        PutLine(w, kMechanismOid, oid);
     } else {
-        put_line(w, "%s", kMechanismOidUnprintable);
+        PutLine(w, "%s", kMechanismOidUnprintable);
     }
 
-    const char* state = name_of(kMechStateNames, QXNEGO_COUNT(kMechStateNames), r->mech_state);
+    const char* state = NameOf(kMechStateNames, QXNEGO_COUNT(kMechStateNames), r->mech_state);
     if (state != nullptr) {
-        put_line(w, kMechState, state);
+        PutLine(w, kMechState, state);
     } else {
-        put_line(w, kMechStateInvalid, (int)r->mech_state);
+        PutLine(w, kMechStateInvalid, (int)r->mech_state);
     }
-    const char* reason = name_of(kMechReasonNames, QXNEGO_COUNT(kMechReasonNames), r->mech_reason);
+    const char* reason = NameOf(kMechReasonNames, QXNEGO_COUNT(kMechReasonNames), r->mech_reason);
     if (reason != nullptr) {
-        put_line(w, kMechReason, reason);
+        PutLine(w, kMechReason, reason);
     } else {
-        put_line(w, kMechReasonInvalid, (int)r->mech_reason);
+        PutLine(w, kMechReasonInvalid, (int)r->mech_reason);
     }
 
     if (r->mech_reason == QXNEGO_MECH_REASON_GSSAPI_ERROR) {
-        put_line(w, kMajorStatus, (unsigned)r->major_status);
-        put_line(w, kMinorStatus, (unsigned)r->minor_status);
+        PutLine(w, kMajorStatus, (unsigned)r->major_status);
+        PutLine(w, kMinorStatus, (unsigned)r->minor_status);
         const gssp_buffer_desc* t = &r->minor_status_text;
-        if (t->length != 0 && t->value != nullptr) {
+        if (qxnego_has_bytes(t)) {
             // A text longer than a block cannot fit: give the writer one
             // byte more than a block, which it refuses.
             int n = t->length > QXNEGO_NEG_LOG_BLOCK_SIZE ? (int)QXNEGO_NEG_LOG_BLOCK_SIZE + 1 : (int)t->length;
-            put_line(w, kMinorStatusText, n, n, (const char*)t->value);
+            PutLine(w, kMinorStatusText, n, n, (const char*)t->value);
         }
     }
-    put_line(w, "%s", r->is_ctx_established ? kEstablishedTrue : kEstablishedFalse);
+    PutLine(w, "%s", r->is_ctx_established ? kEstablishedTrue : kEstablishedFalse);
 }
 
-void put_record(TextWriter* w, const NegLogRecord* r, uint32_t position) {
-    begin_section(w, QXNEGO_NEG_LOG_BLOCK_SIZE);
-    put_line(w, r->is_initiator ? kRecordInit : kRecordAccept, (int)position, (int)(r->call_number + 1u));
+void PutRecord(TextWriter* w, const NegLogRecord* r, uint32_t position) {
+    BeginSection(w, QXNEGO_NEG_LOG_BLOCK_SIZE);
+    PutLine(w, r->is_initiator ? kRecordInit : kRecordAccept, (int)position, (int)(r->call_number + 1u));
     if (r->text != nullptr) {
-        put_line(w, kText, r->text);
+        PutLine(w, kText, r->text);
     }
     if (r->mech_oid.elements != nullptr) {
-        put_mechanism_lines(w, r);
+        PutMechanismLines(w, r);
     }
-    put_line(w, "%s", r->is_policy_applied ? kPolicyTrue : kPolicyFalse);
-    const char* neg = name_of(kNegStateNames, QXNEGO_COUNT(kNegStateNames), r->neg_state);
+    PutLine(w, "%s", r->is_policy_applied ? kPolicyTrue : kPolicyFalse);
+    const char* neg = NameOf(kNegStateNames, QXNEGO_COUNT(kNegStateNames), r->neg_state);
     if (neg != nullptr) {
-        put_line(w, kNegState, neg);
+        PutLine(w, kNegState, neg);
     } else {
-        put_line(w, kNegStateInvalid, (int)r->neg_state);
+        PutLine(w, kNegStateInvalid, (int)r->neg_state);
     }
-    const char* peer = name_of(kNegStateNames, QXNEGO_COUNT(kNegStateNames), r->neg_state_from_peer);
+    const char* peer = NameOf(kNegStateNames, QXNEGO_COUNT(kNegStateNames), r->neg_state_from_peer);
     if (peer != nullptr) {
-        put_line(w, kNegStateFromPeer, peer);
+        PutLine(w, kNegStateFromPeer, peer);
     } else {
-        put_line(w, kNegStateFromPeerInvalid, (int)r->neg_state_from_peer);
+        PutLine(w, kNegStateFromPeerInvalid, (int)r->neg_state_from_peer);
     }
-    put_line(w, kElapsed, (unsigned long)r->elapsed_ms);
-    put_line(w, "%s", kBlockEnd);
+    PutLine(w, kElapsed, (unsigned long)r->elapsed_ms);
+    PutLine(w, "%s", kBlockEnd);
+}
+
+// The header, then each record's block, or the note that there is none (in
+// what is left of the header's block).
+void PutLog(TextWriter* w, const HeaderFacts* facts, const NegLog* log) {
+    PutHeader(w, facts);
+    if (log->count == 0) {
+        BeginSection(w, QXNEGO_NEG_LOG_BLOCK_SIZE - w->length);
+        PutLine(w, "%s", kNoRecords);
+    }
+    for (uint32_t i = 0; i < log->count; ++i) {
+        PutRecord(w, &log->records[i], i);
+    }
 }
 
 }  // namespace
 
 extern "C" gssp_status QXNEGO_INT_InitNegLog(gssp_status* minor, NegContext* context) {
     if (context == nullptr) {
-        return report(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
     NegLog* log = &context->log;
     log->count = 0;
     log->capacity = 0;
     log->records = (NegLogRecord*)qxnego_calloc(QXNEGO_NEG_LOG_INITIAL_RECORDS, sizeof(NegLogRecord));
     if (log->records == nullptr) {
-        return report(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     }
     log->capacity = QXNEGO_NEG_LOG_INITIAL_RECORDS;
     log->start_time = qxnego_platform.tick_count();
-    return report(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
 }
 
 extern "C" gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* text, const NegMechEntry* entry,
                                               NegContext* context) {
     if (context == nullptr) {
-        return report(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
     NegLog* log = &context->log;
     if (log->records == nullptr) {
-        return report(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
-    if (log->count >= log->capacity && !grow(log)) {
-        return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+    if (log->count >= QXNEGO_NEG_LOG_MAX_RECORDS) {
+        return qxnego_result(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
+    }
+    if (log->count == QXNEGO_NEG_LOG_MAX_RECORDS - 1) {
+        text = QXNEGO_LOG_FULL;
+        entry = nullptr;
+    }
+    if (log->count >= log->capacity && !Grow(log)) {
+        return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
 
     // The record is built aside and stored only once every step succeeded.
@@ -300,16 +328,16 @@ extern "C" gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* te
     record.elapsed_ms = qxnego_platform.tick_count() - log->start_time;
 
     if (text != nullptr || entry == nullptr) {
-        record.text = copy_text(text != nullptr ? text : kWarningText);
+        record.text = CopyText(text != nullptr ? text : kWarningText);
         if (record.text == nullptr) {
-            return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+            return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
         }
     }
 
     if (entry != nullptr) {
         if (entry->oid == nullptr || entry->oid->length == 0 || entry->oid->elements == nullptr) {
             qxnego_free(record.text);
-            return report(minor, QXNEGO_E_BAD_MECH_OID, GSSP_S_FAILURE);
+            return qxnego_result(minor, QXNEGO_E_BAD_MECH_OID, GSSP_S_FAILURE);
         }
         record.mech_oid = *entry->oid;
         record.mech_state = entry->MechState;
@@ -318,74 +346,65 @@ extern "C" gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* te
         record.minor_status = entry->minor_status;
         record.mech_index = entry->mech_index;
         record.is_ctx_established = entry->IsCtxEstablished;
-        if (entry->status_text.length != 0 && entry->status_text.value != nullptr) {
+        if (qxnego_has_bytes(&entry->status_text)) {
+            // A text longer than a block never renders: one byte more than a
+            // block is kept, enough to know that.
+            gssp_buffer_desc shown = entry->status_text;
+            if (shown.length > QXNEGO_NEG_LOG_BLOCK_SIZE + 1u) {
+                shown.length = QXNEGO_NEG_LOG_BLOCK_SIZE + 1u;
+            }
             gssp_status dup_minor = 0;
-            gssp_status major = gssp_duplicate_buffer(&dup_minor, &entry->status_text, &record.minor_status_text);
+            gssp_status major = gssp_duplicate_buffer(&dup_minor, &shown, &record.minor_status_text);
             if (major != GSSP_S_COMPLETE) {
                 qxnego_free(record.text);
-                return report(minor, dup_minor, major);
+                return qxnego_result(minor, dup_minor, major);
             }
         }
     }
 
     log->records[log->count] = record;
     log->count++;
-    return report(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
 }
 
 extern "C" gssp_status QXNEGO_INT_RenderNegLog(gssp_status* minor, const NegContext* context, gssp_buffer_t output) {
     if (output == nullptr) {
-        return report(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
     output->length = 0;
     output->value = nullptr;
     if (context == nullptr) {
-        return report(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     }
     const NegLog* log = &context->log;
     if (log->records == nullptr) {
-        return report(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_NEG_LOG, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     }
 
-    // One block for the header and one for each record.
-    if ((uint64_t)log->count + 1u > (uint64_t)(SIZE_MAX / QXNEGO_NEG_LOG_BLOCK_SIZE)) {
-        return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
-    }
+    HeaderFacts facts;
+    ReadHeaderFacts(&facts);
+    TextWriter measure;
+    memset(&measure, 0, sizeof measure);
+    measure.capacity = SIZE_MAX;
+    PutLog(&measure, &facts, log);
+
     TextWriter w;
     memset(&w, 0, sizeof w);
-    w.capacity = ((size_t)log->count + 1u) * QXNEGO_NEG_LOG_BLOCK_SIZE;
-    w.text = (char*)qxnego_malloc(w.capacity);
+    w.capacity = measure.length;
+    w.text = (char*)qxnego_malloc(w.capacity > 0 ? w.capacity : 1);
     if (w.text == nullptr) {
-        return report(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
-
-    put_header(&w);
-    if (log->count == 0) {
-        begin_section(&w, w.capacity - w.length);
-        put_line(&w, "%s", kNoRecords);
-    }
-    for (uint32_t i = 0; i < log->count; ++i) {
-        put_record(&w, &log->records[i], i);
-    }
-
-    // Shrink to the text; when that fails the larger buffer serves.
+    PutLog(&w, &facts, log);
     char* text = w.text;
-    if (w.length < w.capacity) {
-        char* exact = (char*)qxnego_malloc(w.length > 0 ? w.length : 1);
-        if (exact != nullptr) {
-            memcpy(exact, w.text, w.length);
-            qxnego_free(w.text);
-            text = exact;
-        }
-    }
     output->value = text;
     output->length = w.length;
-    return report(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
 }
 
 extern "C" gssp_status QXNEGO_INT_ReleaseNegLog(gssp_status* minor, NegContext* context) {
     if (context == nullptr) {
-        return report(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     }
     NegLog* log = &context->log;
     gssp_status last_major = GSSP_S_COMPLETE;
@@ -407,5 +426,5 @@ extern "C" gssp_status QXNEGO_INT_ReleaseNegLog(gssp_status* minor, NegContext* 
     log->records = nullptr;
     log->count = 0;
     log->capacity = 0;
-    return report(minor, last_minor, last_major);
+    return qxnego_result(minor, last_minor, last_major);
 }

@@ -18,9 +18,12 @@ extern "C" {
 struct NegMechEntry;
 struct NegContext;
 
-/* The log starts with room for 64 records and grows by 16. */
+/* The log starts with room for 64 records and doubles its room when full, up
+ * to its cap. The last record it keeps says that it is full; appends after
+ * that succeed and keep nothing, so a peer that drags a negotiation on
+ * cannot make the log grow without bound. */
 #define QXNEGO_NEG_LOG_INITIAL_RECORDS 64u
-#define QXNEGO_NEG_LOG_GROWTH 16u
+#define QXNEGO_NEG_LOG_MAX_RECORDS 1024u
 /* The most a rendered header or record block takes. */
 #define QXNEGO_NEG_LOG_BLOCK_SIZE 4096u
 
@@ -52,7 +55,7 @@ typedef struct NegLog {
     uint32_t start_time;    /* the tick counter when the log was made */
 } NegLog;
 
-/* The texts the negotiation appends, X(name, text). */
+/* The texts the negotiation and the full log append, X(name, text). */
 #define QXNEGO_NEG_LOG_TEXTS(X) \
     X(QXNEGO_LOG_MECH_AVAILABLE, "QXNEGO_INT_GetNegMechList: Mechanism is available for negotiation") \
     X(QXNEGO_LOG_SSO_NOT_SUPPORTED, "QXNEGO_INT_SetAuthInfo: SSO required but not supported by mechanism") \
@@ -91,7 +94,8 @@ typedef struct NegLog {
       "QXNEGO_INT_ProcessNegMech: Local Mech state changing due to Peer Mech state") \
     X(QXNEGO_LOG_PEER_MECH_UNKNOWN, "QXNEGO_INT_ProcessNegMech: Peer reports a mechanism not known locally") \
     X(QXNEGO_LOG_PEER_MECH_REJECTED, \
-      "QXNEGO_INT_ProcessNegMech: Reject peer mechanism because not available on local system")
+      "QXNEGO_INT_ProcessNegMech: Reject peer mechanism because not available on local system") \
+    X(QXNEGO_LOG_FULL, "QXNEGO_INT_NegLogEntry: ***WARNING*** Negotiation Log is full; later records are not kept.")
 
 #define QXNEGO_NEG_LOG_TEXT_CONSTANT(name, text) static const char* const name = text;
 QXNEGO_NEG_LOG_TEXTS(QXNEGO_NEG_LOG_TEXT_CONSTANT)
@@ -104,7 +108,10 @@ gssp_status QXNEGO_INT_InitNegLog(gssp_status* minor, struct NegContext* context
 /* Appends one record: the context's side, call, policy flag and states, the
  * elapsed time, a copy of text (or of the warning text when there is neither
  * text nor entry), and, with an entry, the entry's OID, states, status and
- * a copy of its status text. A failed append leaves the log as it was.
+ * a copy of its status text (no more of it than a rendered block can show).
+ * A failed append leaves the log as it was. The append that reaches the cap
+ * stores the record QXNEGO_LOG_FULL instead of its own; later ones succeed
+ * and change nothing.
  *   no context                         0xE3000400 / 0x020D0000
  *   the context has no log             0xE300040A / 0x020D0000
  *   no memory (growing, copying text)  0xE30003F8 / 0x000D0000
@@ -113,8 +120,9 @@ gssp_status QXNEGO_INT_InitNegLog(gssp_status* minor, struct NegContext* context
 gssp_status QXNEGO_INT_NegLogEntry(gssp_status* minor, const char* text, const struct NegMechEntry* entry,
                                    struct NegContext* context);
 
-/* The whole log as text in *output (exact length, no NUL). The bytes come
- * from the plug-in's allocator (qxnego_malloc); the caller frees them.
+/* The whole log as text in *output (exact length, no NUL), in one buffer of
+ * exactly that size: the text is measured first, then written. The bytes
+ * come from the plug-in's allocator (qxnego_malloc); the caller frees them.
  *   no output buffer                   0xE30003FA / 0x020D0000
  *   no context (output set empty)      0xE3000400 / 0x010D0000
  *   the context has no log             0xE300040A / 0x010D0000

@@ -80,6 +80,8 @@ typedef struct NegMechEntry {
 typedef struct NegMechList {
     uint32_t count;
     NegMechEntry* entries;
+    uint32_t capacity;   /* entries the array holds room for */
+    uint32_t peer_only;  /* entries added for mechanisms only the peer knows */
 } NegMechList;
 
 /* The negotiating mechanism's credential handle. It owns its name and its

@@ -2,31 +2,40 @@
 
 #include <string.h>
 
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "plugin_memory.h"
 #include "process_state.h"
+#include "status_result.h"
 
 namespace {
-
-gssp_status Done(gssp_status* minor, uint32_t code, gssp_status major) {
-    if (minor) *minor = code;
-    return major;
-}
 
 void SetEmpty(NegMechList* list) {
     list->count = 0;
     list->entries = nullptr;
+    list->capacity = 0;
+    list->peer_only = 0;
 }
 
-/* The framework's entry of a mechanism index, or null when the index is not
- * in the table. */
-const gssp_mech_info* MechInfo(int32_t index) {
-    if (index < 0 || (uint32_t)index >= MechCount || pMechInfo == nullptr) return nullptr;
-    return &pMechInfo[index];
+/* Makes room for at least one more entry by doubling the array; entries that
+ * own their OID descriptor point to it again at its new place. On failure
+ * the list is unchanged. */
+bool Grow(NegMechList* list) {
+    const uint32_t capacity = list->count + (list->count > 4 ? list->count : 4);
+    NegMechEntry* grown = (NegMechEntry*)qxnego_calloc(capacity, sizeof(NegMechEntry));
+    if (grown == nullptr) return false;
+    for (uint32_t i = 0; i < list->count; ++i) {
+        grown[i] = list->entries[i];
+        if (list->entries[i].oid == &list->entries[i].own_oid) grown[i].oid = &grown[i].own_oid;
+    }
+    qxnego_free(list->entries);
+    list->entries = grown;
+    list->capacity = capacity;
+    return true;
 }
 
 bool EntryEnabled(const NegMechEntry& e) {
-    const gssp_mech_info* info = MechInfo(e.mech_index);
+    const gssp_mech_info* info = qxnego_mech_info(e.mech_index);
     return info != nullptr && info->enabled != 0;
 }
 
@@ -67,7 +76,7 @@ bool ResolveItem(const gssp_negotiable_mech& item, gssp_OID proxy, NegMechEntry*
         int differs = 0;
         if (GSSP_ERROR(gssp_compare_oids(&m, oid, proxy, &differs)) || differs == 0) return false;
     }
-    const gssp_mech_info* info = MechInfo((int32_t)index);
+    const gssp_mech_info* info = qxnego_mech_info((int32_t)index);
     if (info == nullptr || info->enabled == 0) return false;
     if ((int32_t)index == qxnego_process_state.own_mech_index) return false;
     uint32_t preferred = 0;
@@ -109,7 +118,7 @@ void ReleaseEntry(NegMechEntry* e, gssp_status* last_major, gssp_status* last_mi
     ReleaseBuffer(&e->input_token, last_major, last_minor);
     ReleaseBuffer(&e->output_token, last_major, last_minor);
     ReleaseBuffer(&e->authentication_id, last_major, last_minor);
-    const gssp_mech_info* info = MechInfo(e->mech_index);
+    const gssp_mech_info* info = qxnego_mech_info(e->mech_index);
     if (info != nullptr) {
         if (e->credential != nullptr && info->release_cred != nullptr)
             Keep(info->release_cred(&m, &e->credential), m, last_major, last_minor);
@@ -140,31 +149,24 @@ void ReleaseDecoded(NegMechEntry* d, gssp_status* last_major, gssp_status* last_
     d->own_oid.length = 0;
 }
 
-gssp_status Log(gssp_status* minor, const char* text, const NegMechEntry* entry, NegContext* context) {
-    gssp_status m = 0;
-    const gssp_status major = QXNEGO_INT_NegLogEntry(&m, text, entry, context);
-    if (GSSP_ERROR(major)) return Done(minor, m, major);
-    return Done(minor, QXNEGO_S_SUCCESS, 0);
-}
-
 /* The peer reports a mechanism this side has never heard of: the list grows
- * by one entry that owns the report's OID bytes and is rejected. */
+ * by one entry that owns the report's OID bytes and is rejected. A peer
+ * cannot make the list grow past its cap, however many legs it sends. */
 gssp_status AddPeerOnlyMech(gssp_status* minor, NegMechEntry* decoded, NegContext* context) {
     NegMechList* list = &context->mech_list;
-    NegMechEntry* grown = (NegMechEntry*)qxnego_calloc((size_t)list->count + 1, sizeof(NegMechEntry));
-    if (grown == nullptr) {
+    uint32_t refused = 0;
+    if (list->peer_only >= QXNEGO_MAX_PEER_ONLY_MECHS)
+        refused = QXNEGO_E_PEER_MECH_LIMIT;
+    else if (list->count >= list->capacity && !Grow(list))
+        refused = QXNEGO_E_CALLOC;
+    if (refused != 0) {
         gssp_status lm = 0, lmi = 0;
         ReleaseDecoded(decoded, &lm, &lmi);
-        return Done(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, refused, GSSP_S_FAILURE);
     }
-    for (uint32_t i = 0; i < list->count; ++i) {
-        grown[i] = list->entries[i];
-        if (list->entries[i].oid == &list->entries[i].own_oid) grown[i].oid = &grown[i].own_oid;
-    }
-    qxnego_free(list->entries);
-    list->entries = grown;
-    NegMechEntry* e = &grown[list->count];
+    NegMechEntry* e = &list->entries[list->count];
     list->count += 1;
+    list->peer_only += 1;
 
     *e = *decoded;
     e->own_oid = decoded->own_oid;
@@ -177,7 +179,7 @@ gssp_status AddPeerOnlyMech(gssp_status* minor, NegMechEntry* decoded, NegContex
 
     gssp_status last_major = 0, last_minor = QXNEGO_S_SUCCESS;
     gssp_status m = 0;
-    gssp_status major = Log(&m, QXNEGO_LOG_PEER_MECH_UNKNOWN, e, context);
+    gssp_status major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_PEER_MECH_UNKNOWN, e, context);
     Keep(major, m, &last_major, &last_minor);
     ReleaseBuffer(&e->status_text, &last_major, &last_minor);
     ReleaseBuffer(&e->input_token, &last_major, &last_minor);
@@ -188,25 +190,25 @@ gssp_status AddPeerOnlyMech(gssp_status* minor, NegMechEntry* decoded, NegContex
     e->major_status = 0;
     e->minor_status = 0;
     e->report_flag = 1;
-    if (GSSP_ERROR(last_major)) return Done(minor, last_minor, last_major);
-    return Log(minor, QXNEGO_LOG_PEER_MECH_REJECTED, e, context);
+    if (GSSP_ERROR(last_major)) return qxnego_result(minor, last_minor, last_major);
+    return QXNEGO_INT_NegLogEntry(minor, QXNEGO_LOG_PEER_MECH_REJECTED, e, context);
 }
 
 }  // namespace
 
 extern "C" gssp_status QXNEGO_INT_InitNegMechList(gssp_status* minor, NegMechList* list) {
-    if (list == nullptr) return Done(minor, QXNEGO_E_MECH_LIST_INIT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+    if (list == nullptr) return qxnego_result(minor, QXNEGO_E_MECH_LIST_INIT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     SetEmpty(list);
-    const gssp_mech_info* own = MechInfo(qxnego_process_state.own_mech_index);
+    const gssp_mech_info* own = qxnego_mech_info(qxnego_process_state.own_mech_index);
     if (own == nullptr || own->negotiable_count == 0 || own->negotiable == nullptr)
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     uint32_t usable = 0;
     for (uint32_t k = 0; k < own->negotiable_count; ++k) {
         if (own->negotiable[k].usable != 0) ++usable;
     }
-    if (usable == 0) return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+    if (usable == 0) return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     NegMechEntry* entries = (NegMechEntry*)qxnego_calloc(usable, sizeof(NegMechEntry));
-    if (entries == nullptr) return Done(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    if (entries == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
 
     gssp_status m = 0;
     gssp_OID proxy = nullptr;
@@ -218,68 +220,70 @@ extern "C" gssp_status QXNEGO_INT_InitNegMechList(gssp_status* minor, NegMechLis
     }
     if (filled == 0) {
         qxnego_free(entries);
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     }
     list->count = filled;
     list->entries = entries;
+    list->capacity = usable;
     OrderByPreference(list);
-    return Done(minor, QXNEGO_S_SUCCESS, 0);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
 extern "C" gssp_status QXNEGO_INT_GetNegMechList(gssp_status* minor, const NegMechList* source,
                                                  NegMechList* destination, NegContext* context) {
     if (destination == nullptr)
-        return Done(minor, QXNEGO_E_MECH_LIST_COPY, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MECH_LIST_COPY, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     SetEmpty(destination);
     if (source == nullptr)
-        return Done(minor, QXNEGO_E_MECH_LIST_COPY, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MECH_LIST_COPY, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     if (source->count == 0 || source->entries == nullptr)
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     NegMechEntry* entries = (NegMechEntry*)qxnego_calloc(source->count, sizeof(NegMechEntry));
-    if (entries == nullptr) return Done(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
+    if (entries == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     uint32_t copied = 0;
     for (uint32_t k = 0; k < source->count; ++k) {
         if (!EntryEnabled(source->entries[k])) continue;
         entries[copied] = source->entries[k];
         if (context != nullptr) {
             gssp_status m = 0;
-            const gssp_status major = Log(&m, QXNEGO_LOG_MECH_AVAILABLE, &entries[copied], context);
+            const gssp_status major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_MECH_AVAILABLE, &entries[copied], context);
             if (GSSP_ERROR(major)) {
                 qxnego_free(entries);
-                return Done(minor, m, major);
+                return qxnego_result(minor, m, major);
             }
         }
         ++copied;
     }
     if (copied == 0) {
         qxnego_free(entries);
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     }
     destination->count = copied;
     destination->entries = entries;
-    return Done(minor, QXNEGO_S_SUCCESS, 0);
+    destination->capacity = source->count;
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
 extern "C" gssp_status QXNEGO_INT_ReleaseNegMechList(gssp_status* minor, NegMechList* list) {
-    if (list == nullptr) return Done(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+    if (list == nullptr) return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     gssp_status last_major = 0, last_minor = QXNEGO_S_SUCCESS;
     for (uint32_t k = 0; list->entries != nullptr && k < list->count; ++k) {
         ReleaseEntry(&list->entries[k], &last_major, &last_minor);
     }
     qxnego_free(list->entries);
     SetEmpty(list);
-    return Done(minor, last_minor, last_major);
+    return qxnego_result(minor, last_minor, last_major);
 }
 
 extern "C" gssp_status QXNEGO_INT_SetMechState(gssp_status* minor, uint32_t state, uint32_t reason,
                                                uint32_t major_status, uint32_t minor_status,
                                                const gssp_buffer_desc* status_text, NegMechEntry* entry) {
     if (entry == nullptr)
-        return Done(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     if (state < QXNEGO_MECH_STATE_AVAILABLE || state > QXNEGO_MECH_STATE_REJECTED)
-        return Done(minor, QXNEGO_E_BAD_STATE_CHANGE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_STATE_CHANGE, GSSP_S_FAILURE);
     if (reason < QXNEGO_MECH_REASON_AVAILABLE || reason > QXNEGO_MECH_REASON_NO_AUTH_ID)
-        return Done(minor, QXNEGO_E_BAD_STATE_REASON, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_BAD_STATE_REASON, GSSP_S_FAILURE);
     entry->MechState = state;
     entry->MechReason = reason;
     entry->major_status = major_status;
@@ -289,28 +293,28 @@ extern "C" gssp_status QXNEGO_INT_SetMechState(gssp_status* minor, uint32_t stat
         gssp_status major = 0;
         if (entry->status_text.value != nullptr || entry->status_text.length != 0) {
             major = gssp_release_buffer(&m, &entry->status_text);
-            if (GSSP_ERROR(major)) return Done(minor, m, major);
+            if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
         }
         major = gssp_duplicate_buffer(&m, status_text, &entry->status_text);
-        if (GSSP_ERROR(major)) return Done(minor, m, major);
+        if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     }
     entry->report_flag = 1;
-    return Done(minor, QXNEGO_S_SUCCESS, 0);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
 extern "C" gssp_status QXNEGO_INT_SelectMechanism(gssp_status* minor, NegContext* context) {
     if (context == nullptr)
-        return Done(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     NegMechList* list = &context->mech_list;
     if (list->count == 0 || list->entries == nullptr)
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
 
     if (context->NegStateFromPeer == QXNEGO_NEG_STATE_COMPLETED) {
         const int32_t s = context->selected_entry_index;
         if (s < 0 || (uint32_t)s >= list->count || list->entries[s].IsCtxEstablished != 1)
-            return Done(minor, QXNEGO_E_INTERNAL, GSSP_S_FAILURE);
+            return qxnego_result(minor, QXNEGO_E_INTERNAL, GSSP_S_FAILURE);
         context->NegState = QXNEGO_NEG_STATE_COMPLETED;
-        return Log(minor, QXNEGO_LOG_NEG_COMPLETED, &list->entries[s], context);
+        return QXNEGO_INT_NegLogEntry(minor, QXNEGO_LOG_NEG_COMPLETED, &list->entries[s], context);
     }
 
     uint32_t available = 0, rejected = 0, first = 0;
@@ -321,15 +325,15 @@ extern "C" gssp_status QXNEGO_INT_SelectMechanism(gssp_status* minor, NegContext
         } else if (state == QXNEGO_MECH_STATE_REJECTED) {
             ++rejected;
         } else {
-            return Done(minor, QXNEGO_E_BAD_NEG_STATE, GSSP_S_FAILURE);
+            return qxnego_result(minor, QXNEGO_E_BAD_NEG_STATE, GSSP_S_FAILURE);
         }
     }
     if (rejected == list->count) {
         context->NegState = QXNEGO_NEG_STATE_REJECT;
-        return Done(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NO_MECHS_AVAILABLE, GSSP_S_FAILURE);
     }
     if (available == 0 || list->entries[first].IsCtxEstablished != 1 || context->IsPolicyApplied != 1)
-        return Done(minor, QXNEGO_S_SUCCESS, 0);
+        return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 
     context->NegState = QXNEGO_NEG_STATE_COMPLETED;
     context->selected_entry_index = (int32_t)first;
@@ -345,28 +349,28 @@ extern "C" gssp_status QXNEGO_INT_SelectMechanism(gssp_status* minor, NegContext
             continue;
         gssp_status m = 0;
         gssp_status major = QXNEGO_INT_SetMechState(&m, to, QXNEGO_MECH_REASON_RANK, 0, 0, nullptr, e);
-        if (!GSSP_ERROR(major)) major = Log(&m, QXNEGO_LOG_MECH_SELECTED, e, context);
-        if (GSSP_ERROR(major)) return Done(minor, m, major);
+        if (!GSSP_ERROR(major)) major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_MECH_SELECTED, e, context);
+        if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     }
-    return Done(minor, QXNEGO_S_SUCCESS, 0);
+    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
 extern "C" gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntry* decoded, NegContext* context) {
     gssp_status drop_major = 0, drop_minor = 0;
     if (decoded == nullptr)
-        return Done(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     if (context == nullptr) {
         ReleaseDecoded(decoded, &drop_major, &drop_minor);
-        return Done(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
     NegMechList* list = &context->mech_list;
     if (list->count == 0 || list->entries == nullptr) {
         ReleaseDecoded(decoded, &drop_major, &drop_minor);
-        return Done(minor, QXNEGO_E_MECH_LIST_EMPTY, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MECH_LIST_EMPTY, GSSP_S_FAILURE);
     }
     if (decoded->oid == nullptr || decoded->oid->length == 0 || decoded->oid->elements == nullptr) {
         ReleaseDecoded(decoded, &drop_major, &drop_minor);
-        return Done(minor, QXNEGO_E_NEGMECH_DECODE, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_NEGMECH_DECODE, GSSP_S_FAILURE);
     }
 
     NegMechEntry* e = nullptr;
@@ -375,7 +379,7 @@ extern "C" gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntr
         int differs = 1;
         if (GSSP_ERROR(gssp_compare_oids(&m, list->entries[k].oid, decoded->oid, &differs))) {
             ReleaseDecoded(decoded, &drop_major, &drop_minor);
-            return Done(minor, m, GSSP_S_FAILURE);
+            return qxnego_result(minor, m, GSSP_S_FAILURE);
         }
         if (differs == 0) e = &list->entries[k];
     }
@@ -392,19 +396,19 @@ extern "C" gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntr
     if (decoded->MechReason == 0) decoded->MechReason = e->MechReason;
 
     gssp_status m = 0;
-    gssp_status major = Log(&m, QXNEGO_LOG_PEER_MECH_STATE, decoded, context);
+    gssp_status major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_PEER_MECH_STATE, decoded, context);
     if (!GSSP_ERROR(major) && e->MechState == QXNEGO_MECH_STATE_AVAILABLE &&
         decoded->MechState != QXNEGO_MECH_STATE_AVAILABLE) {
         major = QXNEGO_INT_SetMechState(&m, decoded->MechState, decoded->MechReason, decoded->major_status,
                                         decoded->minor_status, &decoded->status_text, e);
         if (!GSSP_ERROR(major)) {
             e->report_flag = 0;
-            major = Log(&m, QXNEGO_LOG_LOCAL_STATE_FROM_PEER, e, context);
+            major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_LOCAL_STATE_FROM_PEER, e, context);
         }
     }
     if (GSSP_ERROR(major)) {
         ReleaseDecoded(decoded, &drop_major, &drop_minor);
-        return Done(minor, m, major);
+        return qxnego_result(minor, m, major);
     }
 
     gssp_status last_major = 0, last_minor = QXNEGO_S_SUCCESS;
@@ -423,5 +427,5 @@ extern "C" gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntr
         decoded->authentication_id.value = nullptr;
     }
     ReleaseDecoded(decoded, &drop_major, &drop_minor);
-    return Done(minor, last_minor, last_major);
+    return qxnego_result(minor, last_minor, last_major);
 }

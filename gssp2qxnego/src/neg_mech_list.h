@@ -18,6 +18,10 @@
 extern "C" {
 #endif
 
+/* The most entries a context's list takes, over its whole life, for
+ * mechanisms that only the peer knows. */
+#define QXNEGO_MAX_PEER_ONLY_MECHS 256u
+
 /* Builds a list from the negotiable list of QXNEGO's own framework entry
  * (qxnego_process_state.own_mech_index): every usable item that resolves to
  * an enabled mechanism of the table other than "PROXY" and QXNEGO itself,
@@ -75,6 +79,8 @@ gssp_status QXNEGO_INT_SelectMechanism(gssp_status* minor, NegContext* context);
  *   no OID, or an empty one            0xE300041B / 0x000D0000
  *   comparing OIDs failed              that call's minor / 0x000D0000
  *   the peer's state or reason invalid 0xE300040D or 0xE300040E / 0x000D0000
+ *   a peer-only mechanism beyond the 256 the list has taken
+ *                                      0xE300042D / 0x000D0000 (list unchanged)
  *   no memory for a new entry          0xE30003F9 / 0x000D0000 (list unchanged)
  *   a log record or release failed     that call's minor and major */
 gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntry* decoded, NegContext* context);

@@ -18,6 +18,7 @@
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "status_result.h"
 
@@ -37,10 +38,6 @@ bool Ok(uint32_t status) {
     return status == QXGSS_MINOR_SUCCESS;
 }
 
-bool HasBytes(const gssp_buffer_desc& b) {
-    return b.length != 0 && b.value != nullptr;
-}
-
 bool UsableOid(const gssp_OID_desc* oid) {
     return oid != nullptr && oid->length != 0 && oid->elements != nullptr;
 }
@@ -51,13 +48,6 @@ uint32_t PutInteger(gsspasn_encode_handle h, uint32_t tag, uint32_t value) {
 
 uint32_t PutBuffer(gsspasn_encode_handle h, uint32_t tag, const gssp_buffer_desc& value) {
     return gsspasn_put_encode_item(h, tag, GSSPASN_TYPE_BUFFER, &value);
-}
-
-gssp_status Log(gssp_status* minor, const char* text, NegContext* context) {
-    gssp_status m = 0;
-    const gssp_status major = QXNEGO_INT_NegLogEntry(&m, text, nullptr, context);
-    if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
-    return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
 // Reads an optional buffer item; when present it replaces *field, whose old
@@ -160,8 +150,8 @@ extern "C" gssp_status QXNEGO_INT_EncodeNegMech(gssp_status* minor, gsspasn_enco
         if (Ok(status)) status = PutInteger(h, 4, entry->minor_status);
         if (Ok(status)) status = PutBuffer(h, 5, entry->status_text);
     }
-    if (Ok(status) && HasBytes(entry->output_token)) status = PutBuffer(h, 6, entry->output_token);
-    if (Ok(status) && HasBytes(entry->authentication_id)) status = PutBuffer(h, 7, entry->authentication_id);
+    if (Ok(status) && qxnego_has_bytes(&entry->output_token)) status = PutBuffer(h, 6, entry->output_token);
+    if (Ok(status) && qxnego_has_bytes(&entry->authentication_id)) status = PutBuffer(h, 7, entry->authentication_id);
     if (Ok(status)) status = gsspasn_stop_encode_sequence(h, kSeqNegMech);
     if (!Ok(status)) return AsnFailure(minor, status);
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
@@ -197,7 +187,7 @@ extern "C" gssp_status QXNEGO_INT_EncodeNegTokenInit(gssp_status* minor, gsspasn
     if (context->mech_list.count == 0 || context->mech_list.entries == nullptr)
         return qxnego_result(minor, QXNEGO_E_MECH_LIST_EMPTY, GSSP_S_FAILURE);
     const gssp_buffer_desc& auth_id = context->authentication_id;
-    if (context->sso != 1 && !HasBytes(auth_id)) return qxnego_result(minor, QXNEGO_E_NO_AUTH_ID, GSSP_S_FAILURE);
+    if (context->sso != 1 && !qxnego_has_bytes(&auth_id)) return qxnego_result(minor, QXNEGO_E_NO_AUTH_ID, GSSP_S_FAILURE);
     if (context->sso == 1 && (auth_id.length != 0 || auth_id.value != nullptr))
         return qxnego_result(minor, QXNEGO_E_INTERNAL, GSSP_S_FAILURE);
 
@@ -209,8 +199,8 @@ extern "C" gssp_status QXNEGO_INT_EncodeNegTokenInit(gssp_status* minor, gsspasn
     status = PutInteger(h, 1, context->NegState);
     if (Ok(status) && context->sso == 0) status = PutBuffer(h, 2, auth_id);
     if (Ok(status) && context->sso != 0) status = PutInteger(h, 3, 1);
-    if (Ok(status) && HasBytes(context->user)) status = PutBuffer(h, 4, context->user);
-    if (Ok(status) && HasBytes(context->profile)) status = PutBuffer(h, 5, context->profile);
+    if (Ok(status) && qxnego_has_bytes(&context->user)) status = PutBuffer(h, 4, context->user);
+    if (Ok(status) && qxnego_has_bytes(&context->profile)) status = PutBuffer(h, 5, context->profile);
     if (Ok(status)) status = gsspasn_stop_encode_sequence(h, kSeqInit);
     if (!Ok(status)) return AsnFailure(minor, status);
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
@@ -337,7 +327,7 @@ extern "C" gssp_status QXNEGO_INT_DecodeNegTokenInit(gssp_status* minor, gsspasn
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     context->NegStateFromPeer = state;
     if (state != QXNEGO_NEG_STATE_INCOMPLETE) {
-        major = Log(&m, QXNEGO_LOG_INIT_PEER_STATE, context);
+        major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_INIT_PEER_STATE, nullptr, context);
         if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     }
 
@@ -403,7 +393,7 @@ extern "C" gssp_status QXNEGO_INT_DecodeNegTokenResp(gssp_status* minor, gsspasn
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     context->NegStateFromPeer = state;
     if (state != QXNEGO_NEG_STATE_INCOMPLETE) {
-        major = Log(&m, QXNEGO_LOG_RESP_PEER_STATE, context);
+        major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_RESP_PEER_STATE, nullptr, context);
         if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     }
     if (state == QXNEGO_NEG_STATE_COMPLETED) {
@@ -419,7 +409,7 @@ extern "C" gssp_status QXNEGO_INT_DecodeNegTokenResp(gssp_status* minor, gsspasn
         if (!Ok(status)) return AsnFailure(minor, status);
         context->IsPolicyApplied = applied;
         if (applied != 0) {
-            major = Log(&m, QXNEGO_LOG_RESP_POLICY_AT_SERVER, context);
+            major = QXNEGO_INT_NegLogEntry(&m, QXNEGO_LOG_RESP_POLICY_AT_SERVER, nullptr, context);
             if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
         }
     }
@@ -430,7 +420,7 @@ extern "C" gssp_status QXNEGO_INT_DecodeNegToken(gssp_status* minor, uint32_t Ne
                                                  NegContext* context) {
     if (NegTokenType != QXNEGO_TOKEN_INIT && NegTokenType != QXNEGO_TOKEN_RESP)
         return qxnego_result(minor, QXNEGO_E_BAD_TOKEN_TYPE, GSSP_S_FAILURE);
-    if (input == nullptr || !HasBytes(*input))
+    if (input == nullptr || !qxnego_has_bytes(input))
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     if (context == nullptr)
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);

@@ -2,8 +2,10 @@
 // unchanged, to the selected mechanism's own entry point with that
 // mechanism's context. QXNEGO adds nothing to the messages.
 #include "gssp2qxnego.h"
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_mech.h"
+#include "plugin_buffers.h"
 #include "status_result.h"
 
 namespace {
@@ -15,20 +17,12 @@ const gssp_mech_info* Selected(const NegContext* context, gssp_ctx_id_t* mech_co
     if (context->NegState != QXNEGO_NEG_STATE_COMPLETED) return nullptr;
     const int32_t mech = context->selected_mech_index;
     const int32_t entry = context->selected_entry_index;
-    if (mech < 0 || (uint32_t)mech >= MechCount || pMechInfo == nullptr) return nullptr;
+    const gssp_mech_info* info = qxnego_mech_info(mech);
+    if (info == nullptr) return nullptr;
     if (entry < 0 || (uint32_t)entry >= context->mech_list.count || context->mech_list.entries == nullptr)
         return nullptr;
     *mech_context = context->mech_list.entries[entry].context;
-    return &pMechInfo[mech];
-}
-
-bool HasBytes(const gssp_buffer_desc* buffer) {
-    return buffer != nullptr && buffer->length != 0 && buffer->value != nullptr;
-}
-
-void SetEmpty(gssp_buffer_t buffer) {
-    buffer->length = 0;
-    buffer->value = nullptr;
+    return info;
 }
 
 // The checks every delegated call makes, in order, after its outputs are
@@ -40,7 +34,7 @@ gssp_status CheckDelegation(gssp_status* minor, gssp_ctx_id_t context_handle, co
     const NegContext* context = (const NegContext*)context_handle;
     if (context == nullptr)
         return qxnego_result(minor, QXNEGO_E_BAD_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_NO_CONTEXT);
-    if (!HasBytes(input) || (has_second_input && !HasBytes(second_input)))
+    if (!qxnego_has_bytes(input) || (has_second_input && !qxnego_has_bytes(second_input)))
         return qxnego_result(minor, QXNEGO_E_NULL_MESSAGE_TOKEN, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     *target = Selected(context, mech_context);
     if (*target == nullptr) return qxnego_result(minor, QXNEGO_E_MECH_UNAVAILABLE, GSSP_S_FAILURE);
@@ -79,7 +73,7 @@ extern "C" gssp_status QXNEGO_wrap(gssp_status* minor, gssp_ctx_id_t context_han
     if (conf_state != nullptr) *conf_state = 0;
     if (output_message == nullptr)
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    SetEmpty(output_message);
+    qxnego_clear_buffer(output_message);
     const gssp_mech_info* target = nullptr;
     gssp_ctx_id_t mech_context = nullptr;
     gssp_status major = CheckDelegation(minor, context_handle, input_message, false, nullptr, &target, &mech_context);
@@ -96,7 +90,7 @@ extern "C" gssp_status QXNEGO_unwrap(gssp_status* minor, gssp_ctx_id_t context_h
     if (qop_state != nullptr) *qop_state = 0;
     if (output_message == nullptr)
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    SetEmpty(output_message);
+    qxnego_clear_buffer(output_message);
     const gssp_mech_info* target = nullptr;
     gssp_ctx_id_t mech_context = nullptr;
     gssp_status major = CheckDelegation(minor, context_handle, input_message, false, nullptr, &target, &mech_context);
@@ -111,7 +105,7 @@ extern "C" gssp_status QXNEGO_get_mic(gssp_status* minor, gssp_ctx_id_t context_
                                       gssp_buffer_t message, gssp_buffer_t message_token) {
     if (message_token == nullptr)
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    SetEmpty(message_token);
+    qxnego_clear_buffer(message_token);
     const gssp_mech_info* target = nullptr;
     gssp_ctx_id_t mech_context = nullptr;
     gssp_status major = CheckDelegation(minor, context_handle, message, false, nullptr, &target, &mech_context);

@@ -7,7 +7,7 @@
 #include "neg_mech_list.h"
 #include "status_result.h"
 
-QxnegoProcessState qxnego_process_state = {nullptr, -1, nullptr, nullptr, nullptr, nullptr, {0, nullptr}};
+QxnegoProcessState qxnego_process_state = {nullptr, -1, nullptr, nullptr, nullptr, nullptr, {0, nullptr, 0, 0}};
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
 #include "plugin_memory.h"
+#include "status_result.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ struct PendingRecord {
 };
 
 // The record length for data of n bytes, or 0 when it cannot be described.
-uint32_t record_length(size_t n, Room room) {
+uint32_t RecordLength(size_t n, Room room) {
     if (n > kMaxRecordLength) {
         return 0;
     }
@@ -34,15 +35,15 @@ uint32_t record_length(size_t n, Room room) {
     return length <= kMaxRecordLength ? length : 0;
 }
 
-void put16(unsigned char* p, uint16_t v) {
+void Put16(unsigned char* p, uint16_t v) {
     p[0] = (unsigned char)(v & 0xFFu);
     p[1] = (unsigned char)(v >> 8);
 }
 
-unsigned char* put_record(unsigned char* p, uint16_t type, uint16_t length, const void* data, uint16_t data_length) {
-    put16(p, type);
-    put16(p + 2, length);
-    put16(p + 4, data_length);
+unsigned char* PutRecord(unsigned char* p, uint16_t type, uint16_t length, const void* data, uint16_t data_length) {
+    Put16(p, type);
+    Put16(p + 2, length);
+    Put16(p + 4, data_length);
     if (data_length > 0) {
         memcpy(p + QXAT_PROPERTY_HEADER_SIZE, data, data_length);
     }
@@ -50,16 +51,16 @@ unsigned char* put_record(unsigned char* p, uint16_t type, uint16_t length, cons
 }
 
 // A flags record: 16 bytes, data_length flag bytes.
-unsigned char* put_flags(unsigned char* p, uint16_t data_length, unsigned char byte0, unsigned char byte1) {
+unsigned char* PutFlags(unsigned char* p, uint16_t data_length, unsigned char byte0, unsigned char byte1) {
     const unsigned char flags[2] = {byte0, byte1};
-    return put_record(p, QXAT_PROP_FLAGS, QXAT_PROPERTY_FLAGS_SIZE, flags, data_length);
+    return PutRecord(p, QXAT_PROP_FLAGS, QXAT_PROPERTY_FLAGS_SIZE, flags, data_length);
 }
 
 // The total size of the records, or 0 when one of them is too long.
-uint64_t records_size(const PendingRecord* records, size_t count) {
+uint64_t RecordsSize(const PendingRecord* records, size_t count) {
     uint64_t total = 0;
     for (size_t i = 0; i < count; ++i) {
-        uint32_t length = record_length(records[i].data_length, records[i].room);
+        uint32_t length = RecordLength(records[i].data_length, records[i].room);
         if (length == 0) {
             return 0;
         }
@@ -68,15 +69,15 @@ uint64_t records_size(const PendingRecord* records, size_t count) {
     return total;
 }
 
-unsigned char* put_records(unsigned char* p, const PendingRecord* records, size_t count) {
+unsigned char* PutRecords(unsigned char* p, const PendingRecord* records, size_t count) {
     for (size_t i = 0; i < count; ++i) {
         const PendingRecord& r = records[i];
-        p = put_record(p, r.type, (uint16_t)record_length(r.data_length, r.room), r.data, (uint16_t)r.data_length);
+        p = PutRecord(p, r.type, (uint16_t)RecordLength(r.data_length, r.room), r.data, (uint16_t)r.data_length);
     }
     return p;
 }
 
-bool equal_ignore_case(const char* a, const char* b) {
+bool EqualIgnoreCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         if (tolower((unsigned char)*a) != tolower((unsigned char)*b)) {
             return false;
@@ -85,7 +86,7 @@ bool equal_ignore_case(const char* a, const char* b) {
     return *a == *b;
 }
 
-size_t count_list(char** list) {
+size_t CountList(char** list) {
     size_t n = 0;
     while (list != NULL && list[n] != NULL) {
         ++n;
@@ -94,9 +95,9 @@ size_t count_list(char** list) {
 }
 
 // Whether the list holds text (letter case ignored).
-bool in_list(char** list, size_t count, const char* text) {
+bool InList(char** list, size_t count, const char* text) {
     for (size_t i = 0; i < count; ++i) {
-        if (equal_ignore_case(list[i], text)) {
+        if (EqualIgnoreCase(list[i], text)) {
             return true;
         }
     }
@@ -105,9 +106,9 @@ bool in_list(char** list, size_t count, const char* text) {
 
 // Removes the "extuser" entries: the last entry moves into the freed place
 // and the scan goes on with the following position. Gives the new count.
-size_t remove_extuser(char** list, size_t count, bool* removed) {
+size_t RemoveExtuser(char** list, size_t count, bool* removed) {
     for (size_t i = 0; i < count; ++i) {
-        if (equal_ignore_case(list[i], "extuser")) {
+        if (EqualIgnoreCase(list[i], "extuser")) {
             free(list[i]);
             list[i] = list[count - 1];
             list[count - 1] = NULL;
@@ -118,20 +119,13 @@ size_t remove_extuser(char** list, size_t count, bool* removed) {
     return count;
 }
 
-gssp_status finish(gssp_status* minor, uint32_t minor_value, gssp_status major) {
-    if (minor != NULL) {
-        *minor = minor_value;
-    }
-    return major;
-}
-
 // Chooses from a list: the requested entry when the list holds it, the only
 // entry when none is requested, or fallback for an empty list. False when
 // no choice is allowed.
-bool choose(const char* requested, char** list, size_t count, const char* fallback, const char** chosen) {
+bool Choose(const char* requested, char** list, size_t count, const char* fallback, const char** chosen) {
     if (requested != NULL) {
         *chosen = requested;
-        return in_list(list, count, requested);
+        return InList(list, count, requested);
     }
     if (count > 1) {
         return false;
@@ -152,30 +146,30 @@ extern "C" gssp_status qxat_fill_authorizations(gssp_status* minor, gssp_buffer_
     }
     if (info == NULL || info->second_name == NULL || info->default_user == NULL || output == NULL ||
         primary_name == NULL) {
-        return finish(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
     }
     const bool lists = info->kind != QXAT_KIND_NO_LISTS;
     char** names = lists ? info->name_list : NULL;
     char** profiles = lists ? info->profile_list : NULL;
     char** users = lists ? info->user_list : NULL;
-    const size_t name_count = count_list(names);
-    const size_t profile_count = count_list(profiles);
-    size_t user_count = count_list(users);
+    const size_t name_count = CountList(names);
+    const size_t profile_count = CountList(profiles);
+    size_t user_count = CountList(users);
     bool extuser_removed = false;
-    user_count = remove_extuser(users, user_count, &extuser_removed);
+    user_count = RemoveExtuser(users, user_count, &extuser_removed);
 
     const char* profile = NULL;
-    if (!choose(requested_profile, profiles, profile_count, NULL, &profile)) {
-        return finish(minor, 0, GSSP_S_FAILURE);
+    if (!Choose(requested_profile, profiles, profile_count, NULL, &profile)) {
+        return qxnego_result(minor, 0, GSSP_S_FAILURE);
     }
     const char* user = NULL;
     bool default_user = false;
-    if (requested_user != NULL && extuser_removed && equal_ignore_case(requested_user, "extuser")) {
+    if (requested_user != NULL && extuser_removed && EqualIgnoreCase(requested_user, "extuser")) {
         user = info->default_user;
         default_user = true;
     } else {
-        if (!choose(requested_user, users, user_count, info->default_user, &user)) {
-            return finish(minor, 0, GSSP_S_FAILURE);
+        if (!Choose(requested_user, users, user_count, info->default_user, &user)) {
+            return qxnego_result(minor, 0, GSSP_S_FAILURE);
         }
         default_user = requested_user == NULL && user_count == 0;
     }
@@ -199,44 +193,44 @@ extern "C" gssp_status qxat_fill_authorizations(gssp_status* minor, gssp_buffer_
     const size_t tail_count = extra ? 4 : 3;
 
     uint64_t total = QXAT_PROPERTY_FLAGS_SIZE;
-    uint64_t part = records_size(head, head_count);
+    uint64_t part = RecordsSize(head, head_count);
     bool too_long = part == 0;
     total += part;
     if (profile != NULL) {
-        part = records_size(&profile_record, 1);
+        part = RecordsSize(&profile_record, 1);
         too_long = too_long || part == 0;
         total += part;
     }
     for (size_t i = 0; i < name_count; ++i) {
         const PendingRecord r = {QXAT_PROP_NAME_ENTRY, names[i], strlen(names[i]), kTerminator};
-        part = records_size(&r, 1);
+        part = RecordsSize(&r, 1);
         too_long = too_long || part == 0;
         total += part;
     }
-    part = records_size(tail, tail_count);
+    part = RecordsSize(tail, tail_count);
     too_long = too_long || part == 0;
     total += part;
     if (too_long || total > SIZE_MAX) {
-        return finish(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
     }
 
     unsigned char* bytes = (unsigned char*)qxnego_calloc(1, (size_t)total);
     if (bytes == NULL) {
-        return finish(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
-    unsigned char* p = put_records(bytes, head, head_count);
-    p = put_flags(p, 1, default_user ? 1 : 0, 0);
+    unsigned char* p = PutRecords(bytes, head, head_count);
+    p = PutFlags(p, 1, default_user ? 1 : 0, 0);
     if (profile != NULL) {
-        p = put_records(p, &profile_record, 1);
+        p = PutRecords(p, &profile_record, 1);
     }
     for (size_t i = 0; i < name_count; ++i) {
         const PendingRecord r = {QXAT_PROP_NAME_ENTRY, names[i], strlen(names[i]), kTerminator};
-        p = put_records(p, &r, 1);
+        p = PutRecords(p, &r, 1);
     }
-    put_records(p, tail, tail_count);
+    PutRecords(p, tail, tail_count);
     output->length = total;
     output->value = bytes;
-    return finish(minor, QXGSS_MINOR_SUCCESS, GSSP_S_COMPLETE);
+    return qxnego_result(minor, QXGSS_MINOR_SUCCESS, GSSP_S_COMPLETE);
 }
 
 extern "C" gssp_status qxat_fill_mechinfo(gssp_status* minor, gssp_buffer_t existing, gssp_buffer_t output,
@@ -246,7 +240,7 @@ extern "C" gssp_status qxat_fill_mechinfo(gssp_status* minor, gssp_buffer_t exis
         output->value = NULL;
     }
     if (output == NULL || mech_flag == NULL || mech_oid == NULL) {
-        return finish(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
     }
     gssp_status framework_minor = 0;
     const char* name = NULL;
@@ -254,23 +248,23 @@ extern "C" gssp_status qxat_fill_mechinfo(gssp_status* minor, gssp_buffer_t exis
     uint32_t der_length = 0;
     unsigned char* der = NULL;
     if (gssp_oid_to_mechstr(&framework_minor, mech_oid, &name) != GSSP_S_COMPLETE) {
-        return finish(minor, framework_minor, GSSP_S_FAILURE);
+        return qxnego_result(minor, framework_minor, GSSP_S_FAILURE);
     }
     if (name == NULL) {
-        return finish(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
     }
     if (gssp_mechstr_to_oidstr(&framework_minor, name, &dotted) != GSSP_S_COMPLETE) {
-        return finish(minor, framework_minor, GSSP_S_FAILURE);
+        return qxnego_result(minor, framework_minor, GSSP_S_FAILURE);
     }
     if (dotted == NULL) {
-        return finish(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
     }
     if (gssp_oidstr_to_oidder(&framework_minor, 0, 0, dotted, &der_length, &der) != GSSP_S_COMPLETE) {
         free(der);
-        return finish(minor, framework_minor, GSSP_S_FAILURE);
+        return qxnego_result(minor, framework_minor, GSSP_S_FAILURE);
     }
     if (der == NULL && der_length > 0) {
-        return finish(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
     }
 
     // The flags records of the existing buffer that can take the flag byte.
@@ -290,33 +284,33 @@ extern "C" gssp_status qxat_fill_mechinfo(gssp_status* minor, gssp_buffer_t exis
         {QXAT_PROP_MECH_OID_TEXT, dotted, strlen(dotted), kTerminator},
         {QXAT_PROP_MECH_OID_DER, der, der_length, kTerminator},
     };
-    const uint64_t size = records_size(records, 3);
+    const uint64_t size = RecordsSize(records, 3);
     if (size == 0) {
         free(der);
-        return finish(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_FW_E_INVALID_ARGUMENT, GSSP_S_FAILURE);
     }
     const uint64_t total = size + (has_flags ? 0 : QXAT_PROPERTY_FLAGS_SIZE);
     unsigned char* bytes = (unsigned char*)qxnego_calloc(1, (size_t)total);
     if (bytes == NULL) {
         free(der);
-        return finish(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
+        return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
 
     offset = 0;
     while (qxat_next_property_record(existing_bytes, existing_size, &offset, &view)) {
         if (view.header.type == QXAT_PROP_FLAGS && view.header.length >= QXAT_PROPERTY_HEADER_SIZE + 2) {
             unsigned char* record = existing_bytes + view.offset;
-            put16(record + 4, 2);
+            Put16(record + 4, 2);
             record[QXAT_PROPERTY_HEADER_SIZE + 1] = *mech_flag;
         }
     }
     unsigned char* p = bytes;
     if (!has_flags) {
-        p = put_flags(p, 2, 0, *mech_flag);
+        p = PutFlags(p, 2, 0, *mech_flag);
     }
-    put_records(p, records, 3);
+    PutRecords(p, records, 3);
     free(der);
     output->length = total;
     output->value = bytes;
-    return finish(minor, QXGSS_MINOR_SUCCESS, GSSP_S_COMPLETE);
+    return qxnego_result(minor, QXGSS_MINOR_SUCCESS, GSSP_S_COMPLETE);
 }

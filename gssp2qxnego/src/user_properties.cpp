@@ -14,8 +14,10 @@
 #include <cstring>
 
 #include "gssp2qxnego.h"
+#include "mech_table.h"
 #include "mechanism_status.h"
 #include "neg_log.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "status_result.h"
 
@@ -26,17 +28,8 @@ namespace {
 const uint64_t kMaxRecordText = 65525u;
 const unsigned kPolicyFlagOffset = 8u;
 
-bool IsEmpty(const gssp_buffer_desc* buffer) {
-    return buffer == nullptr || buffer->length == 0;
-}
-
 bool IsMalformed(const gssp_buffer_desc* buffer) {
     return buffer != nullptr && buffer->length != 0 && buffer->value == nullptr;
-}
-
-void SetEmpty(gssp_buffer_t buffer) {
-    buffer->length = 0;
-    buffer->value = nullptr;
 }
 
 void Put16(unsigned char* at, uint16_t value) {
@@ -99,7 +92,7 @@ bool BlockStartsAt(const char* text, uint64_t size, uint64_t at) {
 
 LogPart FitLog(const gssp_buffer_desc* log_text) {
     LogPart part = {0, {0}, 0};
-    if (IsEmpty(log_text)) return part;
+    if (!qxnego_has_bytes(log_text)) return part;
     part.kept = log_text->length;
     if (log_text->length <= kMaxRecordText) return part;
     const char* text = (const char*)log_text->value;
@@ -135,7 +128,7 @@ void Discard(gssp_buffer_t buffer) {
         qxnego_wipe(buffer->value, (size_t)buffer->length);
         qxnego_free(buffer->value);
     }
-    SetEmpty(buffer);
+    qxnego_clear_buffer(buffer);
 }
 
 // Gives back a buffer the framework or a mechanism handed out.
@@ -144,31 +137,32 @@ void ReleaseSecure(gssp_buffer_t buffer) {
         gssp_status ignored = 0;
         gssp_release_secure_buffer(&ignored, buffer);
     }
-    SetEmpty(buffer);
+    qxnego_clear_buffer(buffer);
 }
 
 // The selected mechanism's own properties, empty when it has none or the
 // negotiation is not Completed.
 gssp_status MechanismProperties(gssp_status* minor, const NegContext* context, gssp_buffer_t properties) {
-    SetEmpty(properties);
+    qxnego_clear_buffer(properties);
     if (context->NegState != QXNEGO_NEG_STATE_COMPLETED) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     const int32_t mech = context->selected_mech_index;
     const int32_t entry = context->selected_entry_index;
-    if (mech < 0 || (uint32_t)mech >= MechCount || pMechInfo == nullptr || entry < 0 ||
-        (uint32_t)entry >= context->mech_list.count || context->mech_list.entries == nullptr)
+    const gssp_mech_info* info = qxnego_mech_info(mech);
+    if (info == nullptr || entry < 0 || (uint32_t)entry >= context->mech_list.count ||
+        context->mech_list.entries == nullptr)
         return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_FAILURE);
-    const gssp_inquire_properties_for_user_fn inquire = pMechInfo[mech].inquire_properties_for_user;
+    const gssp_inquire_properties_for_user_fn inquire = info->inquire_properties_for_user;
     if (inquire == nullptr) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     gssp_status m = 0;
     const gssp_status major = inquire(&m, context->mech_list.entries[entry].context, properties);
     if (GSSP_ERROR(major)) {
         // Whatever a failing mechanism left behind is not passed on.
         if (!IsMalformed(properties)) ReleaseSecure(properties);
-        SetEmpty(properties);
+        qxnego_clear_buffer(properties);
         return qxnego_result(minor, m, major);
     }
     // A length without bytes holds no records.
-    if (IsMalformed(properties)) SetEmpty(properties);
+    if (IsMalformed(properties)) qxnego_clear_buffer(properties);
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 
@@ -179,11 +173,11 @@ extern "C" gssp_status QXNEGO_INT_AddNegProperties(gssp_status* minor, gssp_buff
                                                    gssp_buffer_t output) {
     if (output == nullptr || IsMalformed(mechanism_properties) || IsMalformed(log_text))
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
-    if (IsEmpty(mechanism_properties) && policy_flag == 0 && IsEmpty(log_text))
+    if (!qxnego_has_bytes(mechanism_properties) && policy_flag == 0 && !qxnego_has_bytes(log_text))
         return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 
     const unsigned char* existing =
-        IsEmpty(mechanism_properties) ? nullptr : (const unsigned char*)mechanism_properties->value;
+        !qxnego_has_bytes(mechanism_properties) ? nullptr : (const unsigned char*)mechanism_properties->value;
     const uint64_t existing_size = existing == nullptr ? 0 : mechanism_properties->length;
     const bool has_flags = HasFlagsRecord(existing, existing_size);
     const LogPart log_part = FitLog(log_text);
@@ -192,7 +186,7 @@ extern "C" gssp_status QXNEGO_INT_AddNegProperties(gssp_status* minor, gssp_buff
     const uint64_t size = existing_size + (has_flags ? 0u : QXAT_PROPERTY_FLAGS_SIZE) + log_record_length;
     unsigned char* bytes = (uint64_t)(size_t)size != size ? nullptr : (unsigned char*)qxnego_calloc(1, (size_t)size);
     if (bytes == nullptr) {
-        SetEmpty(output);
+        qxnego_clear_buffer(output);
         return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     }
 
@@ -223,7 +217,7 @@ extern "C" gssp_status QXNEGO_INT_BuildUserProperties(gssp_status* minor, const 
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_NO_CONTEXT);
     if (output == nullptr)
         return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    SetEmpty(output);
+    qxnego_clear_buffer(output);
 
     gssp_status m = 0;
     gssp_buffer_desc mechanism = {0, nullptr};
@@ -239,7 +233,7 @@ extern "C" gssp_status QXNEGO_INT_BuildUserProperties(gssp_status* minor, const 
     ReleaseSecure(&mechanism);
     Discard(&log_text);
     if (GSSP_ERROR(major)) {
-        SetEmpty(output);
+        qxnego_clear_buffer(output);
         return qxnego_result(minor, m, major);
     }
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
@@ -252,7 +246,7 @@ extern "C" gssp_status QXNEGO_inquire_properties_for_user(gssp_status* minor, gs
         return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_NO_CONTEXT);
     if (properties == nullptr)
         return qxnego_result(minor, QXNEGO_E_MEMORY_ACCESS, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    SetEmpty(properties);
+    qxnego_clear_buffer(properties);
 
     gssp_status m = 0;
     gssp_status major = 0;
@@ -267,14 +261,14 @@ extern "C" gssp_status QXNEGO_inquire_properties_for_user(gssp_status* minor, gs
         major = gssp_duplicate_buffer(&m, &built, destination);
         Discard(&built);
         if (GSSP_ERROR(major)) {
-            SetEmpty(destination);
+            qxnego_clear_buffer(destination);
             return qxnego_result(minor, m, major);
         }
         if (destination == properties) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     }
     major = gssp_duplicate_buffer(&m, &context->user_properties, properties);
     if (GSSP_ERROR(major)) {
-        SetEmpty(properties);
+        qxnego_clear_buffer(properties);
         return qxnego_result(minor, m, major);
     }
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);

@@ -13,6 +13,7 @@
 #include "neg_log.h"
 #include "neg_mech.h"
 #include "plugin_memory.h"
+#include "qxgss/framework.hpp"
 #include "qxnego_platform.h"
 #include "test_memory.h"
 
@@ -427,6 +428,8 @@ TEST_F(NegLogTest, BlockEndsAtTheLastLineThatFits) {
     e.status_text.length = huge.size();
     e.status_text.value = &huge[0];
     Append("step", &e);
+    // The record keeps only enough of it to know that it is too long.
+    EXPECT_EQ(4097u, ctx_.log.records[0].minor_status_text.length);
     text = Render();
     EXPECT_EQ(std::string::npos, text.find("MinorStatusText"));
     EXPECT_EQ("   GSS MinorStatus:  00000000\n", text.substr(text.size() - 30));
@@ -434,11 +437,11 @@ TEST_F(NegLogTest, BlockEndsAtTheLastLineThatFits) {
 
 // ---- Growth ----------------------------------------------------------------
 
-TEST_F(NegLogTest, GrowsBy16From64) {
+TEST_F(NegLogTest, DoublesFrom64) {
     struct Step {
         uint32_t records;
         uint32_t capacity;
-    } steps[] = {{64, 64}, {65, 80}, {80, 80}, {81, 96}, {96, 96}, {97, 112}};
+    } steps[] = {{64, 64}, {65, 128}, {128, 128}, {129, 256}, {256, 256}, {257, 512}};
     uint32_t appended = 0;
     for (const Step& s : steps) {
         while (appended < s.records) {
@@ -494,8 +497,47 @@ TEST_F(NegLogTest, FailedGrowthLeavesTheLogWhole) {
 
     Append("after", &e);
     EXPECT_EQ(65u, ctx_.log.count);
-    EXPECT_EQ(80u, ctx_.log.capacity);
+    EXPECT_EQ(128u, ctx_.log.capacity);
     EXPECT_STREQ("after", ctx_.log.records[64].text);
+}
+
+// The log stops at its cap: the append that reaches it keeps the record that
+// says so instead of its own (text and entry alike), and every later append,
+// even one that would fail, succeeds without changing anything. The room
+// never passes the cap, and the rendering ends with that record.
+TEST_F(NegLogTest, StopsAtItsCapWithOneRecordSayingSo) {
+    const uint32_t cap = QXNEGO_NEG_LOG_MAX_RECORDS;
+    NegMechEntry e = Entry(0, QXNEGO_MECH_STATE_AVAILABLE, QXNEGO_MECH_REASON_AVAILABLE);
+    for (uint32_t i = 0; i + 1 < cap; ++i) {
+        Append("step", &e);
+    }
+    ASSERT_EQ(cap - 1, ctx_.log.count);
+    Append("the last one", &e);
+    ASSERT_EQ(cap, ctx_.log.count);
+    EXPECT_EQ(cap, ctx_.log.capacity);
+    const NegLogRecord& last = ctx_.log.records[cap - 1];
+    EXPECT_STREQ(QXNEGO_LOG_FULL, last.text);
+    EXPECT_EQ(nullptr, last.mech_oid.elements);
+
+    Snapshot before = Take();
+    NegMechEntry no_oid = e;
+    no_oid.oid = nullptr;
+    const struct {
+        const char* text;
+        const NegMechEntry* entry;
+        int fail_allocation;
+    } later[] = {{"more", &e, 0}, {nullptr, nullptr, 0}, {"more", &no_oid, 0}, {"more", &e, 1}};
+    for (const auto& a : later) {
+        test_memory::fail_allocation(a.fail_allocation);
+        gssp_status minor = 0;
+        EXPECT_EQ(0u, QXNEGO_INT_NegLogEntry(&minor, a.text, a.entry, &ctx_));
+        EXPECT_EQ(0x230003E8u, minor);
+        test_memory::fail_allocation(0);
+        ExpectUnchanged(before);
+    }
+    const std::string text = before.text;
+    const std::string tail = std::string("   Text:             ") + QXNEGO_LOG_FULL + "\n";
+    EXPECT_NE(std::string::npos, text.find(tail, text.rfind("Record ")));
 }
 
 // ---- Append failures ---------------------------------------------------------
@@ -504,8 +546,8 @@ TEST_F(NegLogTest, FailedAppendsChangeNothing) {
     static unsigned char byte = 0x2a;
     static gssp_OID_desc no_length = {0, &byte};
     static gssp_OID_desc no_bytes = {1, nullptr};
-    // A status text no copy can hold: the framework's duplicate refuses it.
-    static char some = 'x';
+    // A status text whose copy the framework fails to allocate.
+    static char some[] = "abc";
     struct Case {
         const char* name;
         const char* text;
@@ -522,7 +564,7 @@ TEST_F(NegLogTest, FailedAppendsChangeNothing) {
         {"text copy fails", "t", false, nullptr, 0, 1, 0xE30003F8u, kMajorFailure},
         {"warning copy fails", nullptr, false, nullptr, 0, 1, 0xE30003F8u, kMajorFailure},
         {"text copy fails with entry", "t", true, &kKrbOid, 0, 1, 0xE30003F8u, kMajorFailure},
-        {"status text copy fails", "t", true, &kKrbOid, UINT64_MAX, 0, 0, 0},
+        {"status text copy fails", "t", true, &kKrbOid, 3, 0, 0, 0},
     };
     Append("first", nullptr);
     for (const Case& c : cases) {
@@ -530,14 +572,16 @@ TEST_F(NegLogTest, FailedAppendsChangeNothing) {
         NegMechEntry e = Entry(0, QXNEGO_MECH_STATE_REJECTED, QXNEGO_MECH_REASON_GSSAPI_ERROR);
         e.oid = c.oid;
         e.status_text.length = c.status_length;
-        e.status_text.value = c.status_length ? &some : nullptr;
+        e.status_text.value = c.status_length ? some : nullptr;
         uint32_t expected_minor = c.minor;
         uint32_t expected_major = c.major;
         if (c.status_length != 0) {
             // The framework's own status passes through.
             gssp_buffer_desc copy = {0, nullptr};
+            qxgss::FailAllocation(1);
             expected_major = gssp_duplicate_buffer(&expected_minor, &e.status_text, &copy);
             ASSERT_NE(0u, expected_major);
+            qxgss::FailAllocation(1);
         }
         test_memory::fail_allocation(c.fail_allocation);
         gssp_status minor = 0;
@@ -545,6 +589,7 @@ TEST_F(NegLogTest, FailedAppendsChangeNothing) {
             << c.name;
         EXPECT_EQ(expected_minor, minor) << c.name;
         test_memory::fail_allocation(0);
+        qxgss::FailAllocation(0);
         ExpectUnchanged(before);
         EXPECT_EQ(2, test_memory::live_blocks()) << c.name;  // the array and the first record's text
     }

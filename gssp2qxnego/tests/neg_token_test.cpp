@@ -13,6 +13,7 @@
 
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
+#include "der_writer.h"
 #include "neg_context.h"
 #include "neg_log.h"
 #include "neg_mech.h"
@@ -44,20 +45,6 @@ enum {
 
 // ---- DER as the framework writes it: context class, definite lengths ----
 
-Bytes Tlv(unsigned char id, const Bytes& content) {
-    Bytes out{id};
-    const size_t n = content.size();
-    if (n < 0x80) {
-        out.push_back((unsigned char)n);
-    } else {
-        Bytes len;
-        for (size_t v = n; v != 0; v >>= 8) len.insert(len.begin(), (unsigned char)(v & 0xFF));
-        out.push_back((unsigned char)(0x80 | len.size()));
-        out.insert(out.end(), len.begin(), len.end());
-    }
-    out.insert(out.end(), content.begin(), content.end());
-    return out;
-}
 Bytes Seq(uint32_t tag, std::initializer_list<Bytes> parts) {
     Bytes content;
     for (const Bytes& p : parts) content.insert(content.end(), p.begin(), p.end());
@@ -727,6 +714,113 @@ TEST_F(NegTokenTest, UnknownMechanismBecomesARejectedEntryOwningItsOid) {
     // Reported back as Rejected in the next token.
     const Node next = Parse(MustEncode(s, QXNEGO_TOKEN_RESP));
     EXPECT_EQ(Oid(0, &unknown_oid_), Tlv(next.kids[0].kids.back().kids[0].id, next.kids[0].kids.back().kids[0].content));
+}
+
+// ---- A peer that keeps adding mechanisms, leg after leg ---------------------
+
+// The NegMech of the n-th mechanism only the peer has (1.3.6.1.4.1.99.x).
+Bytes PeerOnlyNegMech(uint32_t n) {
+    const uint32_t v = 0x4000u + n;  // three base-128 bytes
+    const unsigned char bytes[] = {0x2B, 0x06, 0x01, 0x04, 0x01, 0x63, (unsigned char)(0x80 | (v >> 14)),
+                                   (unsigned char)(0x80 | ((v >> 7) & 0x7F)), (unsigned char)(v & 0x7F)};
+    const gssp_OID_desc oid = {sizeof bytes, (void*)bytes};
+    return Seq(0, {Oid(0, &oid), Int(1, AV)});
+}
+
+// A token reporting the peer-only mechanisms first .. first+count-1; the
+// first leg's is a NegTokenInit, every later one a NegTokenResp.
+Bytes PeerOnlyToken(bool first_leg, uint32_t first, uint32_t count) {
+    std::vector<Bytes> mechs;
+    for (uint32_t n = first; n < first + count; ++n) mechs.push_back(PeerOnlyNegMech(n));
+    return Seq(first_leg ? 0 : 1, {SeqOf(0, mechs), Int(1, INCOMPLETE)});
+}
+
+// Legs of mechanisms the server does not know, fresh or repeated. The list
+// takes at most 256 peer-only entries over the context's whole life (the
+// 257th fails the leg and changes nothing); the log stops at its cap with
+// one record saying so; and the plug-in's memory for the context stays far
+// below 4 MiB whatever the number of legs.
+TEST_F(NegTokenTest, HostileLegsOfUnknownMechanismsStayWithinTheCaps) {
+    const uint32_t kCap = QXNEGO_MAX_PEER_ONLY_MECHS;
+    struct Leg {
+        uint32_t first;  // the first peer-only mechanism the leg reports
+        uint32_t count;
+        uint32_t minor;  // what the leg ends with
+    };
+    struct Case {
+        const char* name;
+        std::vector<Leg> legs;
+        uint32_t repeats;  // of the last leg
+        bool log_full;
+    } cases[] = {
+        {"one full token, then one more", {{0, kCap, QXNEGO_S_SUCCESS}, {kCap, 1, QXNEGO_E_PEER_MECH_LIMIT}}, 1,
+         false},
+        {"the cap counts over legs",
+         {{0, 200, QXNEGO_S_SUCCESS}, {200, 56, QXNEGO_S_SUCCESS}, {256, 1, QXNEGO_E_PEER_MECH_LIMIT}}, 1, false},
+        {"a new full token every leg", {{0, kCap, QXNEGO_S_SUCCESS}, {kCap, kCap, QXNEGO_E_PEER_MECH_LIMIT}}, 99,
+         false},
+        {"the same full token every leg", {{0, kCap, QXNEGO_S_SUCCESS}, {0, kCap, QXNEGO_S_SUCCESS}}, 99, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = test_memory::live_bytes();
+        test_memory::reset_peak();
+        NegContext* s = NewContext(0);
+        for (size_t k = 0; k < c.legs.size(); ++k) {
+            const Leg& leg = c.legs[k];
+            const Bytes token = PeerOnlyToken(k == 0, leg.first, leg.count);
+            const uint32_t times = k + 1 == c.legs.size() ? c.repeats : 1;
+            for (uint32_t t = 0; t < times; ++t) {
+                const uint32_t count_before = s->mech_list.count;
+                const Status st = Decode(s, k == 0 ? QXNEGO_TOKEN_INIT : QXNEGO_TOKEN_RESP, token);
+                ASSERT_EQ(leg.minor, st.minor) << "leg " << k << " repeat " << t;
+                if (leg.minor != QXNEGO_S_SUCCESS) {
+                    // Refused before anything of the leg was kept.
+                    EXPECT_EQ(kFailure, st.major);
+                    EXPECT_EQ(count_before, s->mech_list.count);
+                }
+            }
+        }
+        // The configured three plus the peer's, each peer-only entry
+        // Rejected, owning its OID, reported back.
+        ASSERT_EQ(3u + kCap, s->mech_list.count);
+        EXPECT_LE(s->mech_list.count, s->mech_list.capacity);
+        for (uint32_t k = 3; k < s->mech_list.count; ++k) {
+            const NegMechEntry& e = s->mech_list.entries[k];
+            ASSERT_EQ(&e.own_oid, e.oid) << k;
+            ASSERT_EQ((uint32_t)REJ, e.MechState) << k;
+            ASSERT_EQ(PeerOnlyNegMech(k - 3), Seq(0, {Oid(0, e.oid), Int(1, AV)})) << k;
+        }
+        // Three copies logged, two records per peer-only entry, a record per
+        // repeated report: the log keeps its cap and ends with the record
+        // that says so; a refused leg logs nothing.
+        EXPECT_LE(s->log.capacity, (uint32_t)QXNEGO_NEG_LOG_MAX_RECORDS);
+        if (c.log_full) {
+            ASSERT_EQ((uint32_t)QXNEGO_NEG_LOG_MAX_RECORDS, s->log.count);
+            EXPECT_STREQ(QXNEGO_LOG_FULL, s->log.records[s->log.count - 1].text);
+            EXPECT_EQ(nullptr, s->log.records[s->log.count - 1].mech_oid.elements);
+        } else {
+            ASSERT_EQ(3u + 2 * kCap, s->log.count);
+        }
+        for (uint32_t k = 0; k + 1 < s->log.count; ++k) ASSERT_STRNE(QXNEGO_LOG_FULL, s->log.records[k].text) << k;
+
+        // The rendering is built in a buffer of exactly its length.
+        test_memory::reset_peak();
+        const size_t held = test_memory::live_bytes();
+        gssp_buffer_desc out = {0, nullptr};
+        gssp_status m = 0;
+        ASSERT_EQ(0u, QXNEGO_INT_RenderNegLog(&m, s, &out));
+        EXPECT_EQ(held + out.length, test_memory::live_bytes());
+        EXPECT_EQ(held + out.length, test_memory::peak_bytes());
+        const std::string text = Str(out);
+        qxnego_free(out.value);
+        EXPECT_EQ(c.log_full, text.find(std::string("   Text:             ") + QXNEGO_LOG_FULL + "\n") !=
+                                  std::string::npos);
+
+        EXPECT_LT(test_memory::peak_bytes() - before, (size_t)1 << 20);
+        Delete(s);
+        EXPECT_EQ(before, test_memory::live_bytes());
+    }
 }
 
 TEST_F(NegTokenTest, SecondInitReplacesTheLogonValuesWithoutLosingBytes) {

@@ -70,6 +70,7 @@ const MessageRow kMechanismRows[] = {
     {0xE300042A, "The user's principal name contains an unknown property."},
     {0xE300042B, "The Authentication ID claimed by the client is not the user the mechanism authenticated."},
     {0xE300042C, "QXNEGO is already configured; a second configuration is refused."},
+    {0xE300042D, "The peer reported more mechanisms unknown to QXNEGO than one negotiation accepts."},
 };
 
 TEST(MechanismMessages, EveryCodeHasItsExactMessage) {

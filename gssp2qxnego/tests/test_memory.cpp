@@ -12,12 +12,16 @@ namespace {
 
 std::map<void*, std::size_t> g_live;
 std::vector<test_memory::FreedBlock> g_freed;
+std::size_t g_live_bytes = 0;
+std::size_t g_peak_bytes = 0;
 int g_allocations = 0;
 int g_fail_at = 0;
 
 void* track(void* p, std::size_t size) {
     if (p != nullptr) {
         g_live[p] = size;
+        g_live_bytes += size;
+        if (g_live_bytes > g_peak_bytes) g_peak_bytes = g_live_bytes;
     }
     return p;
 }
@@ -36,6 +40,8 @@ namespace test_memory {
 
 void reset() {
     g_live.clear();
+    g_live_bytes = 0;
+    g_peak_bytes = 0;
     g_freed.clear();
     g_allocations = 0;
     g_fail_at = 0;
@@ -51,6 +57,18 @@ int allocations() {
 
 int live_blocks() {
     return (int)g_live.size();
+}
+
+std::size_t live_bytes() {
+    return g_live_bytes;
+}
+
+std::size_t peak_bytes() {
+    return g_peak_bytes;
+}
+
+void reset_peak() {
+    g_peak_bytes = g_live_bytes;
 }
 
 const std::vector<FreedBlock>& freed() {
@@ -79,6 +97,7 @@ extern "C" void qxnego_free(void* p) {
     }
     g_freed.push_back({size, wiped});
     if (it != g_live.end()) {
+        g_live_bytes -= it->second;
         g_live.erase(it);
     }
     std::free(p);

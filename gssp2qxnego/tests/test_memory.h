@@ -20,6 +20,10 @@ void fail_allocation(int n);
 int allocations();
 // Blocks allocated and not freed through the plug-in.
 int live_blocks();
+// Bytes those blocks hold, and the most they held since reset_peak().
+std::size_t live_bytes();
+std::size_t peak_bytes();
+void reset_peak();
 const std::vector<FreedBlock>& freed();
 
 }  // namespace test_memory
