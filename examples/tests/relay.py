@@ -1,5 +1,7 @@
 """A relay between qxclient and qxserver that passes, edits, drops or slows
-frames (4-byte big-endian length, then the bytes), and the DER surgery a
+frames (4-byte big-endian length, then the bytes; a length word with its top
+bit set is a refusal, whose reason the relay passes on untouched), and the
+DER surgery a
 relay needs to edit a negotiation token: split an element into its
 children, drop or replace one, and wrap them again with fresh lengths.
 
@@ -13,12 +15,24 @@ returns the payload to pass on, or None to drop the frame. `delay` seconds
 are waited before each frame is passed on.
 """
 import socket
+import struct
 import threading
 import time
 
-from run_examples import frame, read_frame
+from run_examples import frame, read_exactly, refusal
 
 TIMEOUT = 120
+
+
+def read_any_frame(conn):
+    """(is_refusal, payload) of the next frame, or (False, None) at the end."""
+    header = read_exactly(conn, 4)
+    if header is None:
+        return False, None
+    (word,) = struct.unpack(">I", header)
+    size = word & 0x7FFFFFFF
+    payload = read_exactly(conn, size) if size else b""
+    return bool(word & 0x80000000), payload
 
 
 def pass_all(direction, index, payload):
@@ -39,9 +53,12 @@ class FrameRelay:
     def _pump(self, source, sink, direction):
         try:
             while True:
-                payload = read_frame(source)
+                is_refusal, payload = read_any_frame(source)
                 if payload is None:
                     break
+                if is_refusal:
+                    sink.sendall(refusal(payload))
+                    continue
                 index = len(self.seen[direction])
                 self.seen[direction].append(payload)
                 payload = self.edit(direction, index, payload)

@@ -7,10 +7,9 @@ the authentication ID the token claims. So mallory is refused whether the
 token passes as sent, loses its authentication ID or claims alice, and
 alice completes through the same edits.
 
-Checks are on exit statuses, the server's `client: ...` line and the
-server's negotiation log (--show-log) where it prints one; on a refusal
-whose log is not printed, the server's output must name the refusal's
-status.
+Checks are on exit statuses, the server's `client: ...` line, the server's
+negotiation log (--show-log, printed on a refusal too) and, on a refusal,
+the server's reason reaching the client through the relay.
 """
 import sys
 
@@ -68,11 +67,13 @@ def attacks(p):
                    (name, c_code, s_code, s_out[:300]))
             expect("\nclient: " not in "\n" + s_out, "%s: the server named a client: %r" % (name, s_out[:300]))
             expect("MIC verified" not in c_out + s_out, "%s: messages crossed: %r" % (name, c_out[:300]))
+            expect(log is not None, "%s: the server printed no log: %r" % (name, s_out[:300]))
             if log is not None:
                 problem = in_order(log, records)
                 expect(problem is None, "%s: server log: %s" % (name, problem))
-            else:
-                expect(status in s_err, "%s: the server does not name the refusal: %r" % (name, s_err))
+            expect(status in s_err, "%s: the server does not name the refusal: %r" % (name, s_err))
+            expect("the server refused: " in c_err and status in c_err,
+                   "%s: the client was not told why: %r" % (name, c_err))
         else:
             expect(c_code == 0 and s_code == 0, "%s: statuses client %s, server %s; stderr %r %r" %
                    (name, c_code, s_code, c_err, s_err))
