@@ -1,6 +1,6 @@
 // Threads establishing Kerberos contexts at once through the adapter, all
 // with the one kept default initiator credential and the one kept acceptor
-// credential; built and run under ThreadSanitizer as well (run_tsan.cmake).
+// credential; built and run under ThreadSanitizer as well (cmake/run_in_own_tree.cmake).
 #include <atomic>
 #include <thread>
 #include <vector>
