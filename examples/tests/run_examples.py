@@ -403,69 +403,33 @@ BAD_SERVERS = [
 ]
 
 
-class Relay:
-    """Passes frames between a client and qxserver, flipping the last byte of
-    frame `index` (counted from 0) in direction `direction` ("up": client to
-    server, "down": server to client)."""
-
-    def __init__(self, server_port, direction, index):
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(1)
-        self.port = self.listener.getsockname()[1]
-        self.server_port, self.direction, self.index = server_port, direction, index
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def _pump(self, source, sink, direction):
-        count = 0
-        try:
-            while True:
-                payload = read_frame(source)
-                if payload is None:
-                    break
-                if direction == self.direction and count == self.index and payload:
-                    payload = payload[:-1] + bytes([payload[-1] ^ 0x01])
-                sink.sendall(frame(payload))
-                count += 1
-        except OSError:
-            pass
-        for s in (source, sink):
-            try:
-                s.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-
-    def _run(self):
-        self.listener.settimeout(RUN_TIMEOUT)
-        client, _ = self.listener.accept()
-        server = socket.create_connection(("127.0.0.1", self.server_port))
-        up = threading.Thread(target=self._pump, args=(client, server, "up"), daemon=True)
-        up.start()
-        self._pump(server, client, "down")
-        up.join(RUN_TIMEOUT)
-        client.close()
-        server.close()
-
-    def close(self):
-        self.thread.join(RUN_TIMEOUT)
-        self.listener.close()
+def flip_last_byte(direction, index):
+    """A relay edit (relay.py) that flips the last byte of frame `index`
+    (counted from 0) in `direction` ("up": client to server, "down": server
+    to client)."""
+    def edit(d, i, payload):
+        if d == direction and i == index and payload:
+            return payload[:-1] + bytes([payload[-1] ^ 0x01])
+        return payload
+    return edit
 
 
 TAMPERED = [
     # name, direction, frame index, client's error (None: success), server's error (None: success)
     # Frames up: token, wrapped message, signed message, MIC; down: token, wrapped reply, MIC.
-    ("changed wrapped message", "up", 1, r"the peer closed the connection before the wrapped reply$",
+    # The side that finds the damage tells the other why, and the relay passes that on.
+    ("changed wrapped message", "up", 1, r"the server refused: qxgss_unwrap failed: major 0x00060000",
      r"qxgss_unwrap failed: major 0x00060000"),
-    ("changed MIC", "up", 3, r"the peer closed the connection before the server's MIC$",
+    ("changed MIC", "up", 3, r"the server refused: qxgss_verify_mic failed: major 0x00060000",
      r"qxgss_verify_mic failed: major 0x00060000"),
     ("changed wrapped reply", "down", 1, r"qxgss_unwrap failed: major 0x00060000",
-     r"the peer closed the connection before the signed message$"),
+     r"the client refused: qxgss_unwrap failed: major 0x00060000"),
     ("changed server MIC", "down", 2, r"qxgss_verify_mic failed: major 0x00060000", None),
 ]
 
 
 def bad_servers(p):
+    from relay import FrameRelay  # relay.py builds on this module's framing
     for name, behave, pattern in BAD_SERVERS:
         case(name)
         fake = FakeServer(behave)
@@ -480,7 +444,7 @@ def bad_servers(p):
     for name, direction, index, client_error, server_error in TAMPERED:
         case(name)
         server, port = p.start_server()
-        relay = Relay(port, direction, index)
+        relay = FrameRelay(port, flip_last_byte(direction, index))
         client = p.run_client(relay.port, ["--logon", "authcid=alice"])
         served = finish(server)
         relay.close()
