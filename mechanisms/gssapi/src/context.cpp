@@ -8,6 +8,7 @@
 #include "names.hpp"
 #include "records.hpp"
 #include "status.hpp"
+#include "target_names.hpp"
 
 namespace qxgssapi {
 namespace {
@@ -47,22 +48,31 @@ gssp_status InitSecContext(const Mechanism& mech, gssp_status* minor, gssp_cred_
     if (GSSP_ERROR(major)) return major;
     if (!IsMechOrNone(mech, mech_type)) return Report(minor, GSS_S_BAD_MECH, kMinorInvalidArgument);
 
+    // A service is aimed at in the mechanism's own form, kept across
+    // contexts; any other name is imported for this call.
     ImportedName target;
-    if (target_name) {
+    std::shared_ptr<const KeptTarget> service;
+    if (!target_name || IsHostBasedService(*target_name)) {
+        std::string text = kDefaultTarget;
+        if (target_name) {
+            major = ServiceText(minor, *target_name, &text);
+            if (GSSP_ERROR(major)) return major;
+        }
+        service = TargetName(minor, &major, mech, text);
+        if (!service) return major;
+    } else {
         major = ImportName(minor, mech, *target_name, &target);
         if (GSSP_ERROR(major)) return major;
         if (target.has_password) return Report(minor, GSS_S_BAD_NAME, kMinorNameNotConvertible);
-    } else {
-        major = ImportDefaultTarget(minor, &target.name);
-        if (GSSP_ERROR(major)) return major;
     }
+    const gss_name_t aimed_at = service ? service->name.get() : target.name.get();
 
     gss_ctx_id_t handle = static_cast<gss_ctx_id_t>(*context);
     gss_buffer_desc input = View(input_token);
     GssBuffer output;
     OM_uint32 m = 0;
     const OM_uint32 leg = gss_init_sec_context(
-        &m, LibraryCred(claimant_cred), &handle, target.name.get(), const_cast<gss_OID>(&mech.oid),
+        &m, LibraryCred(claimant_cred), &handle, aimed_at, const_cast<gss_OID>(&mech.oid),
         req_flags | kRequiredFlags, time_req, GSS_C_NO_CHANNEL_BINDINGS, &input, nullptr, output.get(), ret_flags,
         time_rec);
     *context = handle;

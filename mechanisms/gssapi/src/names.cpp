@@ -10,9 +10,6 @@
 namespace qxgssapi {
 namespace {
 
-// Initiators aim at this host-based service when their caller names no target.
-constexpr char kDefaultTarget[] = "host@localhost";
-
 bool SameOid(const gssp_OID_desc* a, const gssp_OID_desc* b) {
     int different = 1;
     return a && b && !GSSP_ERROR(gssp_compare_oids(nullptr, a, b, &different)) && different == 0;
@@ -97,22 +94,27 @@ void Wipe(std::string& text) {
 
 ImportedName::~ImportedName() { Wipe(password); }
 
+bool IsHostBasedService(const gssp_name_desc& name) { return SameOid(name.name_type, GSS_C_NT_HOSTBASED_SERVICE); }
+
+gssp_status ServiceText(gssp_status* minor, const gssp_name_desc& from, std::string* text) {
+    if (from.text.length && !from.text.value) return Report(minor, GSS_S_BAD_NAME, kMinorInvalidArgument);
+    text->assign(static_cast<const char*>(from.text.value), static_cast<size_t>(from.text.length));
+    if (text->empty() || text->find('\0') != std::string::npos)
+        return Report(minor, GSS_S_BAD_NAME, kMinorNameNotConvertible);
+    return Report(minor, GSS_S_COMPLETE, 0);
+}
+
 gssp_status ImportName(gssp_status* minor, const Mechanism& mech, const gssp_name_desc& from, ImportedName* to) {
     if (from.text.length && !from.text.value) return Report(minor, GSS_S_BAD_NAME, kMinorInvalidArgument);
-    if (SameOid(from.name_type, GSS_C_NT_HOSTBASED_SERVICE)) {
-        const std::string text(static_cast<const char*>(from.text.value), static_cast<size_t>(from.text.length));
-        if (text.empty() || text.find('\0') != std::string::npos)
-            return Report(minor, GSS_S_BAD_NAME, kMinorNameNotConvertible);
+    if (IsHostBasedService(from)) {
+        std::string text;
+        const gssp_status major = ServiceText(minor, from, &text);
+        if (GSSP_ERROR(major)) return major;
         gss_OID_desc type = HostBasedService();
         return Import(minor, text, &type, &to->name);
     }
     if (IsLogonDataType(from.name_type)) return ImportLogonData(minor, mech, from, to);
     return Report(minor, GSS_S_BAD_NAMETYPE, kMinorNameNotConvertible);
-}
-
-gssp_status ImportDefaultTarget(gssp_status* minor, GssName* to) {
-    gss_OID_desc type = HostBasedService();
-    return Import(minor, kDefaultTarget, &type, to);
 }
 
 bool DisplayedName(const Mechanism& mech, gss_name_t from, std::string* text, OM_uint32* major, OM_uint32* minor) {

@@ -37,7 +37,11 @@ struct ImportedName {
 
 gssp_status ImportName(gssp_status* minor, const Mechanism& mech, const gssp_name_desc& from, ImportedName* to);
 // The service the initiator aims at when its caller names none.
-gssp_status ImportDefaultTarget(gssp_status* minor, GssName* to);
+constexpr char kDefaultTarget[] = "host@localhost";
+// Whether a framework name is of the host-based service type, and its text
+// ("service@host"): an empty text or one with a NUL inside is refused.
+bool IsHostBasedService(const gssp_name_desc& name);
+gssp_status ServiceText(gssp_status* minor, const gssp_name_desc& from, std::string* text);
 // The text a library name is handed out as; false with the library's
 // status when it cannot be displayed.
 bool DisplayedName(const Mechanism& mech, gss_name_t from, std::string* text, OM_uint32* major, OM_uint32* minor);

@@ -46,24 +46,34 @@ gssp_name_desc HostService(const std::string& text) {
     return {GSS_C_NT_HOSTBASED_SERVICE, {text.size(), const_cast<char*>(text.data())}};
 }
 
+// The adapter keeps each service's name in the mechanism's form across
+// contexts: alternating between a service the realm knows and one it does
+// not, every context still aims at the service its caller named.
 TEST_F(Exchanges, TargetNameFromTheCaller) {
     const std::string known = "host@localhost";
-    gssp_name_desc target = HostService(known);
-    Exchange x(krb5_);
-    EXPECT_TRUE(x.Run(nullptr, nullptr, &target));
-
-    // A service the realm does not know: the first leg fails with the
-    // library's status and no token.
     const std::string unknown = "ldap@localhost";
-    gssp_name_desc missing = HostService(unknown);
-    Exchange y(krb5_);
-    gssp_status minor = 0;
-    const gssp_status major = y.Init(&minor, nullptr, &missing);
-    EXPECT_TRUE(GSSP_ERROR(major)) << std::hex << major;
-    EXPECT_NE(minor, 0u);
-    EXPECT_NE(MinorText(minor).find("not found"), std::string::npos) << MinorText(minor);
-    EXPECT_EQ(y.clientToken.desc.length, 0u);
-    EXPECT_EQ(qxgss_context_handle(y.client), nullptr);
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        gssp_name_desc target = HostService(known);
+        Exchange x(krb5_);
+        EXPECT_TRUE(x.Run(nullptr, nullptr, &target));
+
+        // A service the realm does not know: the first leg fails with the
+        // library's status and no token.
+        gssp_name_desc missing = HostService(unknown);
+        Exchange y(krb5_);
+        gssp_status minor = 0;
+        const gssp_status major = y.Init(&minor, nullptr, &missing);
+        EXPECT_TRUE(GSSP_ERROR(major)) << std::hex << major;
+        EXPECT_NE(minor, 0u);
+        EXPECT_NE(MinorText(minor).find("not found"), std::string::npos) << MinorText(minor);
+        EXPECT_EQ(y.clientToken.desc.length, 0u);
+        EXPECT_EQ(qxgss_context_handle(y.client), nullptr);
+
+        // No name at all aims at the default service, which the realm knows.
+        Exchange z(krb5_);
+        EXPECT_TRUE(z.Run());
+    }
 }
 
 // Each side is given a damaged copy of the token the other sent.
