@@ -3,7 +3,7 @@
 // sequences are handed out in document order and items found by tag.
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+#include <deque>
 #include <new>
 #include <vector>
 
@@ -22,8 +22,9 @@ struct gsspasn_sequence {
 struct gsspasn_decoder {
     std::vector<unsigned char> bytes;
     // Every constructed context-tagged element of the top sequence, in
-    // document order; filled when the top sequence is opened.
-    std::vector<std::unique_ptr<gsspasn_sequence>> sequences;
+    // document order; filled when the top sequence is opened. A deque, so
+    // that the sequences handed out stay where they are as more are added.
+    std::deque<gsspasn_sequence> sequences;
     std::size_t next = 0;  // index of the next sequence to consider
     bool opened = false;
 };
@@ -41,10 +42,9 @@ bool Scan(gsspasn_decoder& d, const der::Element& parent, int depth, int* childr
         if (!child) return false;
         ++*children;
         if (child->constructed) {
-            auto seq = std::make_unique<gsspasn_sequence>(gsspasn_sequence{&d.bytes, *child, 0});
-            gsspasn_sequence* raw = seq.get();
             const bool contextTagged = child->tagClass == der::kContextClass;
-            if (contextTagged) d.sequences.push_back(std::move(seq));
+            gsspasn_sequence* raw = nullptr;
+            if (contextTagged) raw = &d.sequences.emplace_back(gsspasn_sequence{&d.bytes, *child, 0});
             int grandChildren = 0;
             if (!Scan(d, *child, depth + 1, &grandChildren)) return false;
             if (contextTagged) raw->children = grandChildren;
@@ -129,10 +129,8 @@ QXGSS_API uint32_t gsspasn_get_top_decode_sequence(gsspasn_decode_handle h, uint
     if (!top || top->contentEnd != h->bytes.size()) return kAsnBadEncoding;  // trailing bytes too
     if (!top->constructed || top->tagClass != der::kContextClass || top->tag != tag) return kSuccess;
     try {
-        auto seq = std::make_unique<gsspasn_sequence>(gsspasn_sequence{&h->bytes, *top, 0});
         int children = 0;
-        gsspasn_sequence* raw = seq.get();
-        h->sequences.push_back(std::move(seq));
+        gsspasn_sequence* raw = &h->sequences.emplace_back(gsspasn_sequence{&h->bytes, *top, 0});
         if (!Scan(*h, *top, 1, &children)) {
             h->sequences.clear();
             return kAsnBadEncoding;
@@ -155,10 +153,10 @@ QXGSS_API uint32_t gsspasn_get_decode_sequence(gsspasn_decode_handle h, uint32_t
     *found = 0;
     if (h->sequences.empty()) return kAsnSequenceMismatch;
     for (std::size_t i = h->next; i < h->sequences.size(); ++i) {
-        if (h->sequences[i]->element.tag != tag) continue;
+        if (h->sequences[i].element.tag != tag) continue;
         h->next = i + 1;
-        *sequence = h->sequences[i].get();
-        *found = h->sequences[i]->children;
+        *sequence = &h->sequences[i];
+        *found = h->sequences[i].children;
         return kSuccess;
     }
     h->next = h->sequences.size();

@@ -11,24 +11,26 @@
 
 using namespace qxgss;
 
+// Everything is written into one buffer: an open sequence remembers where
+// its contents start, and closing it puts its identifier and length in
+// front of them.
 struct gsspasn_encoder {
     struct Frame {
         std::uint32_t tag;
-        std::vector<unsigned char> content;
+        std::size_t start;
     };
     std::vector<Frame> open;
     std::vector<unsigned char> output;
     bool failed = false;
-
-    std::vector<unsigned char>& Current() { return open.empty() ? output : open.back().content; }
 };
 
 namespace {
 
 void PutElement(std::vector<unsigned char>& out, bool constructed, std::uint32_t tag, const unsigned char* content,
                 std::size_t length) {
-    der::PutIdentifier(out, constructed, tag);
-    der::PutLength(out, length);
+    unsigned char header[der::kMaxHeader];
+    const std::size_t n = der::PutHeader(header, constructed, tag, length);
+    out.insert(out.end(), header, header + n);
     if (length) out.insert(out.end(), content, content + length);
 }
 
@@ -39,7 +41,16 @@ extern "C" {
 QXGSS_API uint32_t gsspasn_open_encode_handle(gsspasn_encode_handle* h) {
     if (!h) return kBadArgument;
     *h = new (std::nothrow) gsspasn_encoder();
-    return *h ? kSuccess : kNoMemory;
+    if (!*h) return kNoMemory;
+    try {
+        (*h)->output.reserve(256);
+        (*h)->open.reserve(8);
+    } catch (const std::bad_alloc&) {
+        delete *h;
+        *h = nullptr;
+        return kNoMemory;
+    }
+    return kSuccess;
 }
 
 QXGSS_API uint32_t gsspasn_set_encode_tagging(gsspasn_encode_handle h, uint32_t tagging) {
@@ -50,7 +61,7 @@ QXGSS_API uint32_t gsspasn_set_encode_tagging(gsspasn_encode_handle h, uint32_t 
 QXGSS_API uint32_t gsspasn_start_encode_sequence(gsspasn_encode_handle h, uint32_t tag) {
     if (!h) return kAsnBadEncodeHandle;
     try {
-        h->open.push_back({tag, {}});
+        h->open.push_back({tag, h->output.size()});
     } catch (const std::bad_alloc&) {
         h->failed = true;
         return kNoMemory;
@@ -65,9 +76,11 @@ QXGSS_API uint32_t gsspasn_stop_encode_sequence(gsspasn_encode_handle h, uint32_
         return kAsnSequenceMismatch;
     }
     try {
-        gsspasn_encoder::Frame frame = std::move(h->open.back());
+        const gsspasn_encoder::Frame frame = h->open.back();
         h->open.pop_back();
-        PutElement(h->Current(), true, frame.tag, frame.content.data(), frame.content.size());
+        unsigned char header[der::kMaxHeader];
+        const std::size_t n = der::PutHeader(header, true, frame.tag, h->output.size() - frame.start);
+        h->output.insert(h->output.begin() + static_cast<std::ptrdiff_t>(frame.start), header, header + n);
     } catch (const std::bad_alloc&) {
         h->failed = true;
         return kNoMemory;
@@ -81,21 +94,22 @@ QXGSS_API uint32_t gsspasn_put_encode_item(gsspasn_encode_handle h, uint32_t tag
     try {
         switch (type) {
             case GSSPASN_TYPE_INTEGER: {
-                const auto content = der::IntegerContents(*static_cast<const uint32_t*>(value));
-                PutElement(h->Current(), false, tag, content.data(), content.size());
+                unsigned char content[der::kMaxIntegerContents];
+                const std::size_t n = der::IntegerContents(content, *static_cast<const uint32_t*>(value));
+                PutElement(h->output, false, tag, content, n);
                 break;
             }
             case GSSPASN_TYPE_BUFFER: {
                 const auto* b = static_cast<const gssp_buffer_desc*>(value);
                 if ((b->length && !b->value) || b->length > 0xFFFFFFFFu) return kBadArgument;
-                PutElement(h->Current(), false, tag, static_cast<const unsigned char*>(b->value),
+                PutElement(h->output, false, tag, static_cast<const unsigned char*>(b->value),
                            static_cast<std::size_t>(b->length));
                 break;
             }
             case GSSPASN_TYPE_OID: {
                 const auto* o = static_cast<const gssp_OID_desc*>(value);
                 if (o->length && !o->elements) return kBadArgument;
-                PutElement(h->Current(), false, tag, static_cast<const unsigned char*>(o->elements), o->length);
+                PutElement(h->output, false, tag, static_cast<const unsigned char*>(o->elements), o->length);
                 break;
             }
             default:

@@ -2,50 +2,71 @@
 
 namespace qxgss::der {
 
-void PutBase128(std::vector<unsigned char>& out, std::uint64_t value) {
+namespace {
+
+// The base-128 digits of value into out, most significant first, with the
+// continuation bit on all but the last; returns their number.
+std::size_t Base128(unsigned char* out, std::uint64_t value) {
     unsigned char tmp[10];
-    int n = 0;
+    std::size_t n = 0;
     do {
         tmp[n++] = static_cast<unsigned char>(value & 0x7F);
         value >>= 7;
     } while (value);
-    while (n--) out.push_back(static_cast<unsigned char>(tmp[n] | (n ? 0x80 : 0)));
+    for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<unsigned char>(tmp[n - 1 - i] | (i + 1 < n ? 0x80 : 0));
+    return n;
 }
 
-void PutIdentifier(std::vector<unsigned char>& out, bool constructed, std::uint32_t tag) {
-    const unsigned char first = static_cast<unsigned char>(kContextClass | (constructed ? kConstructed : 0));
-    if (tag < 31) {
-        out.push_back(static_cast<unsigned char>(first | tag));
-        return;
-    }
-    out.push_back(static_cast<unsigned char>(first | 0x1F));
-    PutBase128(out, tag);
-}
-
-void PutLength(std::vector<unsigned char>& out, std::size_t length) {
+// A definite length into out; returns the number of bytes written.
+std::size_t Length(unsigned char* out, std::size_t length) {
     if (length < 0x80) {
-        out.push_back(static_cast<unsigned char>(length));
-        return;
+        out[0] = static_cast<unsigned char>(length);
+        return 1;
     }
     unsigned char tmp[sizeof(std::size_t)];
-    int n = 0;
+    std::size_t n = 0;
     while (length) {
         tmp[n++] = static_cast<unsigned char>(length & 0xFF);
         length >>= 8;
     }
-    out.push_back(static_cast<unsigned char>(0x80 | n));
-    while (n--) out.push_back(tmp[n]);
+    out[0] = static_cast<unsigned char>(0x80 | n);
+    for (std::size_t i = 0; i < n; ++i) out[1 + i] = tmp[n - 1 - i];
+    return 1 + n;
 }
 
-std::vector<unsigned char> IntegerContents(std::uint32_t value) {
-    std::vector<unsigned char> out;
+}  // namespace
+
+void PutBase128(std::vector<unsigned char>& out, std::uint64_t value) {
+    unsigned char digits[10];
+    out.insert(out.end(), digits, digits + Base128(digits, value));
+}
+
+void PutLength(std::vector<unsigned char>& out, std::size_t length) {
+    unsigned char bytes[1 + sizeof(std::size_t)];
+    out.insert(out.end(), bytes, bytes + Length(bytes, length));
+}
+
+std::size_t PutHeader(unsigned char (&out)[kMaxHeader], bool constructed, std::uint32_t tag, std::size_t length) {
+    const unsigned char first = static_cast<unsigned char>(kContextClass | (constructed ? kConstructed : 0));
+    std::size_t n = 0;
+    if (tag < 31) {
+        out[n++] = static_cast<unsigned char>(first | tag);
+    } else {
+        out[n++] = static_cast<unsigned char>(first | 0x1F);
+        n += Base128(out + n, tag);
+    }
+    return n + Length(out + n, length);
+}
+
+std::size_t IntegerContents(unsigned char (&out)[kMaxIntegerContents], std::uint32_t value) {
+    std::size_t n = 0;
     for (int shift = 24; shift >= 0; shift -= 8) {
         const unsigned char b = static_cast<unsigned char>(value >> shift);
-        if (out.empty() && b == 0 && shift) continue;
-        if (out.empty() && (b & 0x80)) out.push_back(0);
-        out.push_back(b);
+        if (n == 0 && b == 0 && shift) continue;
+        if (n == 0 && (b & 0x80)) out[n++] = 0;
+        out[n++] = b;
     }
-    return out;
+    return n;
 }
 
 std::optional<std::uint32_t> ParseIntegerContents(const unsigned char* p, std::size_t length) {

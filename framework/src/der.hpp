@@ -15,10 +15,17 @@ constexpr int kMaxDepth = 32;
 
 // Base-128 digits, most significant first, continuation bit on all but the last.
 void PutBase128(std::vector<unsigned char>& out, std::uint64_t value);
-void PutIdentifier(std::vector<unsigned char>& out, bool constructed, std::uint32_t tag);
 void PutLength(std::vector<unsigned char>& out, std::size_t length);
-// The minimal two's-complement contents of an unsigned 32-bit value.
-std::vector<unsigned char> IntegerContents(std::uint32_t value);
+// The most a context-class identifier and definite length take.
+constexpr std::size_t kMaxHeader = 1 + 5 + 1 + sizeof(std::size_t);
+// Writes a context-class identifier and a definite length into `out`;
+// returns the number of bytes written.
+std::size_t PutHeader(unsigned char (&out)[kMaxHeader], bool constructed, std::uint32_t tag, std::size_t length);
+// The most the contents of an unsigned 32-bit INTEGER take.
+constexpr std::size_t kMaxIntegerContents = 5;
+// Writes the minimal two's-complement contents of an unsigned 32-bit value
+// into `out`; returns their length.
+std::size_t IntegerContents(unsigned char (&out)[kMaxIntegerContents], std::uint32_t value);
 // The value of minimal INTEGER contents that fit an unsigned 32-bit value.
 std::optional<std::uint32_t> ParseIntegerContents(const unsigned char* p, std::size_t length);
 

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,60 @@ TEST(Asn1, EncodesDefiniteLengthsAndMinimalIntegers) {
               "a009" "80032b0601" "81020080"
               "8105" "00ffffffff");
     gssp_release_buffer(nullptr, &out);
+}
+
+// Closing a sequence puts its identifier and length in front of contents
+// already written: long lengths (one and two bytes), high tags, nesting.
+TEST(Asn1, EncodesLongLengthsAndHighTagsInFrontOfTheirContents) {
+    struct Case {
+        const char* what;
+        std::size_t item;     // bytes of the buffer item
+        uint32_t inner_tag;   // tag of the inner sequence
+        std::string prefix;   // the expected bytes before the item's contents
+    };
+    const Case cases[] = {
+        {"short", 3, 1, "a007" "a105" "8203"},
+        {"one length byte", 200, 1, "a081ce" "a181cb" "8281c8"},
+        {"two length bytes", 300, 1, "a0820134" "a1820130" "8282012c"},
+        {"high tag", 3, 40, "a008" "bf2805" "8203"},
+        {"high tag, long", 1000, 200, "a08203f2" "bf814882" "03ec" "828203e8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string& prefix = c.prefix;
+        const std::vector<unsigned char> bytes(c.item, 0x5a);
+        gssp_buffer_desc item{bytes.size(), const_cast<unsigned char*>(bytes.data())};
+        gsspasn_encode_handle h = nullptr;
+        ASSERT_EQ(gsspasn_open_encode_handle(&h), kOk);
+        gsspasn_start_encode_sequence(h, 0);
+        gsspasn_start_encode_sequence(h, c.inner_tag);
+        gsspasn_put_encode_item(h, 2, GSSPASN_TYPE_BUFFER, &item);
+        EXPECT_EQ(gsspasn_stop_encode_sequence(h, c.inner_tag), kOk);
+        EXPECT_EQ(gsspasn_stop_encode_sequence(h, 0), kOk);
+        gssp_buffer_desc out{};
+        ASSERT_EQ(gsspasn_close_encode_handle(&h, &out), kOk);
+        const std::string hex = Hex(out);
+        EXPECT_EQ(hex.substr(0, prefix.size()), prefix);
+        EXPECT_EQ(hex.size(), prefix.size() + 2 * c.item);
+        EXPECT_EQ(hex.find_first_not_of("5a", prefix.size()), std::string::npos);
+
+        // And it reads back.
+        gsspasn_decode_handle d = nullptr;
+        ASSERT_EQ(gsspasn_open_decode_handle(&d, &out), kOk);
+        gsspasn_sequence_t top = nullptr, inner = nullptr;
+        int found = 0;
+        ASSERT_EQ(gsspasn_get_top_decode_sequence(d, 0, &top, &found), kOk);
+        ASSERT_EQ(found, 1);
+        ASSERT_EQ(gsspasn_get_decode_sequence(d, c.inner_tag, &inner, &found), kOk);
+        ASSERT_NE(inner, nullptr);
+        gssp_buffer_desc back{};
+        ASSERT_EQ(gsspasn_get_decode_item(inner, 2, GSSPASN_TYPE_BUFFER, &back), kOk);
+        EXPECT_EQ(back.length, c.item);
+        EXPECT_EQ(0, std::memcmp(back.value, bytes.data(), c.item));
+        gssp_release_buffer(nullptr, &back);
+        gsspasn_close_decode_handle(&d);
+        gssp_release_buffer(nullptr, &out);
+    }
 }
 
 TEST(Asn1, DecodesSequencesInDocumentOrderAndItemsByTag) {
