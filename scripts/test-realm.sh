@@ -11,8 +11,9 @@
 #                             DIR/ccache; writes the NTLM users file
 #                             DIR/ntlm-users (domain QXTEST: alice, with her
 #                             Kerberos password, and bob, who has no Kerberos
-#                             principal); and prints the environment lines a
-#                             test exports.
+#                             principal) and names the host and domain NTLM
+#                             puts in its messages; and prints the
+#                             environment lines a test exports.
 #   test-realm.sh stop DIR    stops the KDC of DIR by its pid file and removes DIR.
 #
 # Nothing outside DIR is read or written (KRB5_CONFIG and KRB5_KDC_PROFILE
@@ -26,6 +27,10 @@ readonly USER_PASSWORD='alice-Test-Pw-1'
 readonly OTHER_USER=carol
 readonly OTHER_PASSWORD='carol-Test-Pw-3'
 readonly NTLM_DOMAIN=QXTEST
+# The host's NTLM (NetBIOS) name. With both names set the NTLM library
+# takes them as they are; without, it asks winbind for them on every
+# context, which a machine without winbind answers slowly and never.
+readonly NTLM_HOST=QXHOST
 readonly NTLM_ONLY_USER=bob
 readonly NTLM_ONLY_PASSWORD='bob-Test-Pw-2'
 readonly SERVICE=host/localhost
@@ -225,6 +230,8 @@ EOF
     echo "QX_KRB5_OTHER_USER=$OTHER_USER@$REALM"
     echo "QX_KRB5_OTHER_PASSWORD=$OTHER_PASSWORD"
     echo "NTLM_USER_FILE=$dir/ntlm-users"
+    echo "NETBIOS_DOMAIN_NAME=$NTLM_DOMAIN"
+    echo "NETBIOS_COMPUTER_NAME=$NTLM_HOST"
     echo "QX_NTLM_DOMAIN=$NTLM_DOMAIN"
     echo "QX_NTLM_USER=$NTLM_ONLY_USER"
     echo "QX_NTLM_PASSWORD=$NTLM_ONLY_PASSWORD"

@@ -30,7 +30,7 @@ t=$(date +%s%N)
 out=$("$script" start "$realm")
 start_ms=$(ms "$t")
 for line in "KRB5_CONFIG=$realm/krb5.conf" "KRB5CCNAME=FILE:$realm/ccache" "KRB5_KTNAME=FILE:$realm/server.keytab" \
-    "NTLM_USER_FILE=$realm/ntlm-users"; do
+    "NTLM_USER_FILE=$realm/ntlm-users" NETBIOS_DOMAIN_NAME=QXTEST NETBIOS_COMPUTER_NAME=QXHOST; do
     grep -qxF "$line" <<<"$out" || fail "start printed no line $line: $out"
 done
 grep -q '127\.0\.0\.1:' "$realm/kdc.conf" || fail "KDC not bound to 127.0.0.1"
