@@ -94,6 +94,11 @@ void Wipe(std::string& text) {
 
 ImportedName::~ImportedName() { Wipe(password); }
 
+gssp_status ImportService(gssp_status* minor, const std::string& text, GssName* to) {
+    gss_OID_desc type = HostBasedService();
+    return Import(minor, text, &type, to);
+}
+
 bool IsHostBasedService(const gssp_name_desc& name) { return SameOid(name.name_type, GSS_C_NT_HOSTBASED_SERVICE); }
 
 gssp_status ServiceText(gssp_status* minor, const gssp_name_desc& from, std::string* text) {
@@ -110,8 +115,7 @@ gssp_status ImportName(gssp_status* minor, const Mechanism& mech, const gssp_nam
         std::string text;
         const gssp_status major = ServiceText(minor, from, &text);
         if (GSSP_ERROR(major)) return major;
-        gss_OID_desc type = HostBasedService();
-        return Import(minor, text, &type, &to->name);
+        return ImportService(minor, text, &to->name);
     }
     if (IsLogonDataType(from.name_type)) return ImportLogonData(minor, mech, from, to);
     return Report(minor, GSS_S_BAD_NAMETYPE, kMinorNameNotConvertible);

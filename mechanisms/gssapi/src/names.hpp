@@ -42,6 +42,9 @@ constexpr char kDefaultTarget[] = "host@localhost";
 // ("service@host"): an empty text or one with a NUL inside is refused.
 bool IsHostBasedService(const gssp_name_desc& name);
 gssp_status ServiceText(gssp_status* minor, const gssp_name_desc& from, std::string* text);
+// The host-based service `text` ("service@host") imported in the library's
+// generic form.
+gssp_status ImportService(gssp_status* minor, const std::string& text, GssName* to);
 // The text a library name is handed out as; false with the library's
 // status when it cannot be displayed.
 bool DisplayedName(const Mechanism& mech, gss_name_t from, std::string* text, OM_uint32* major, OM_uint32* minor);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "names.hpp"
 #include "status.hpp"
 
 namespace qxgssapi {
@@ -64,16 +65,11 @@ std::shared_ptr<const KeptTarget> TargetName(gssp_status* minor, gssp_status* ma
         return target;
     }
     GssName imported;
-    gss_buffer_desc view = {service.size(), const_cast<char*>(service.data())};
-    gss_OID_desc type = {GSS_C_NT_HOSTBASED_SERVICE->length, GSS_C_NT_HOSTBASED_SERVICE->elements};
-    OM_uint32 m = 0;
-    OM_uint32 lib = gss_import_name(&m, &view, &type, imported.out());
-    if (GSS_ERROR(lib)) {
-        *major = Report(minor, lib, m);
-        return nullptr;
-    }
+    *major = ImportService(minor, service, &imported);
+    if (GSSP_ERROR(*major)) return nullptr;
     auto target = std::make_shared<KeptTarget>();
-    lib = gss_canonicalize_name(&m, imported.get(), const_cast<gss_OID>(&mech.oid), target->name.out());
+    OM_uint32 m = 0;
+    const OM_uint32 lib = gss_canonicalize_name(&m, imported.get(), const_cast<gss_OID>(&mech.oid), target->name.out());
     if (GSS_ERROR(lib)) {
         // The library may still take the name as it is when the context is
         // made; that call gives the answer.
