@@ -22,16 +22,13 @@
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "status_result.h"
 
 namespace {
 
 const uint32_t kLogonParseOptions = 7u;
-
-bool HasText(const gssp_buffer_desc& b) {
-    return b.length != 0 && b.value != nullptr;
-}
 
 // A NUL-terminated copy of a buffer's bytes from the plug-in's allocator,
 // or null when there is no memory.
@@ -45,20 +42,10 @@ char* CopyText(const gssp_buffer_desc& b) {
     return copy;
 }
 
-// Logon texts may carry a password: every temporary copy is wiped first.
-void WipeAndFree(char** text) {
-    if (*text != nullptr) {
-        qxnego_wipe(*text, strlen(*text) + 1);
-        qxnego_free(*text);
-        *text = nullptr;
-    }
-}
-
 // A framework copy of a C string (length = its string length); empty for
 // a null string.
 gssp_status DuplicateText(gssp_status* minor, const char* text, gssp_buffer_desc* copy) {
-    copy->length = 0;
-    copy->value = nullptr;
+    qxnego_clear_buffer(copy);
     if (text == nullptr) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     const gssp_buffer_desc source = {strlen(text), const_cast<char*>(text)};
     return gssp_duplicate_buffer(minor, &source, copy);
@@ -96,7 +83,7 @@ gssp_status TakeLogonData(gssp_status* minor, const gssp_buffer_desc& logon_text
     gssp_status m = 0;
     gssp_status major = qxat_parse_logon(&m, logon, nullptr, &authcid, nullptr, nullptr, nullptr, nullptr, &user,
                                          &profile, nullptr, kLogonParseOptions);
-    WipeAndFree(&logon);
+    qxnego_wipe_and_free(&logon);
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
 
     gssp_buffer_desc copies[3] = {{0, nullptr}, {0, nullptr}, {0, nullptr}};
@@ -106,9 +93,9 @@ gssp_status TakeLogonData(gssp_status* minor, const gssp_buffer_desc& logon_text
         present[k] = values[k] != nullptr;
         major = DuplicateText(&m, values[k], &copies[k]);
     }
-    WipeAndFree(&authcid);
-    WipeAndFree(&user);
-    WipeAndFree(&profile);
+    qxnego_wipe_and_free(&authcid);
+    qxnego_wipe_and_free(&user);
+    qxnego_wipe_and_free(&profile);
     if (GSSP_ERROR(major)) {
         gssp_status ignored = 0;
         for (gssp_buffer_desc& b : copies) {
@@ -133,7 +120,7 @@ gssp_status SsoAuthID(gssp_status* minor, NegMechEntry* entry, bool* found) {
     gssp_name_t name = nullptr;
     gssp_status m = 0;
     const gssp_status inquired = info->inquire_cred(&m, entry->credential, &name, nullptr, nullptr, nullptr);
-    if (GSSP_ERROR(inquired) || name == nullptr || !HasText(name->text)) {
+    if (GSSP_ERROR(inquired) || name == nullptr || !qxnego_has_bytes(&name->text)) {
         QXNEGO_INT_ReleaseMechName(info, &name);
         return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     }
@@ -142,12 +129,12 @@ gssp_status SsoAuthID(gssp_status* minor, NegMechEntry* entry, bool* found) {
     if (text == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     char* id = nullptr;
     const gssp_status code = QXNEGO_INT_GetAuthIDFromName(text, &id);
-    WipeAndFree(&text);
+    qxnego_wipe_and_free(&text);
     if (code == QXNEGO_E_MALLOC) return qxnego_result(minor, code, GSSP_S_FAILURE);
     if (code != QXNEGO_S_SUCCESS) return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     gssp_buffer_desc copy = {0, nullptr};
     const gssp_status major = DuplicateText(&m, id, &copy);
-    WipeAndFree(&id);
+    qxnego_wipe_and_free(&id);
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     Replace(&entry->authentication_id, copy);
     *found = true;
@@ -178,18 +165,18 @@ gssp_status SingleSignOn(gssp_status* minor, NegContext* context) {
 // authentication ID (under single sign-on the first one a mechanism still
 // in the running carries). Null when there is none.
 const gssp_buffer_desc* PolicyUserName(const NegContext* context) {
-    if (HasText(context->user)) return &context->user;
+    if (qxnego_has_bytes(&context->user)) return &context->user;
     const gssp_buffer_desc* candidate = &context->authentication_id;
     if (context->sso == 1) {
         for (uint32_t k = 0; k < context->mech_list.count; ++k) {
             const NegMechEntry& e = context->mech_list.entries[k];
-            if (e.MechState != QXNEGO_MECH_STATE_REJECTED && HasText(e.authentication_id)) {
+            if (e.MechState != QXNEGO_MECH_STATE_REJECTED && qxnego_has_bytes(&e.authentication_id)) {
                 candidate = &e.authentication_id;
                 break;
             }
         }
     }
-    return HasText(*candidate) ? candidate : nullptr;
+    return qxnego_has_bytes(candidate) ? candidate : nullptr;
 }
 
 // Rejects every entry outside the allowed set; *outside counts them,
@@ -260,11 +247,11 @@ gssp_status AuthenticatedUser(gssp_status* minor, const gssp_buffer_desc& source
         code = QXNEGO_INT_GetAuthIDFromName(text, user);
         if (code == QXNEGO_E_UNKNOWN_PROPERTY) code = QXNEGO_S_SUCCESS;
     }
-    WipeAndFree(&bare);
-    WipeAndFree(&text);
+    qxnego_wipe_and_free(&bare);
+    qxnego_wipe_and_free(&text);
     if (code != QXNEGO_S_SUCCESS) {
-        WipeAndFree(full);
-        WipeAndFree(user);
+        qxnego_wipe_and_free(full);
+        qxnego_wipe_and_free(user);
         return qxnego_result(minor, code, GSSP_S_FAILURE);
     }
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
@@ -283,11 +270,11 @@ gssp_status CheckPolicies(gssp_status* minor, const char* authenticated, const N
         *refusal = QXNEGO_LOG_AUTHENTICATED_DISALLOWED;
         return major;
     }
-    if (!HasText(context->user)) return major;
+    if (!qxnego_has_bytes(&context->user)) return major;
     char* requested = CopyText(context->user);
     if (requested == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     major = PolicyAllows(minor, requested, entry, &allowed);
-    WipeAndFree(&requested);
+    qxnego_wipe_and_free(&requested);
     if (!GSSP_ERROR(major) && !allowed) *refusal = QXNEGO_LOG_REQUESTED_USER_DISALLOWED;
     return major;
 }
@@ -297,7 +284,7 @@ gssp_status CheckPolicies(gssp_status* minor, const gssp_buffer_desc& authentica
     char* name = CopyText(authenticated);
     if (name == nullptr) return qxnego_result(minor, QXNEGO_E_CALLOC, GSSP_S_FAILURE);
     const gssp_status major = CheckPolicies(minor, name, entry, context, refusal);
-    WipeAndFree(&name);
+    qxnego_wipe_and_free(&name);
     return major;
 }
 
@@ -313,7 +300,7 @@ gssp_status RejectForPolicy(gssp_status* minor, const char* log_text, NegMechEnt
 
 // The check of one established mechanism on the server (see the header).
 gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegContext* context) {
-    if (e->src_name == nullptr || !HasText(e->src_name->text)) {
+    if (e->src_name == nullptr || !qxnego_has_bytes(&e->src_name->text)) {
         e->user_verified = 1;
         return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
     }
@@ -326,11 +313,11 @@ gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegCont
     // The claim: the context's authentication ID, or under single sign-on
     // the one this mechanism's report carried.
     const gssp_buffer_desc& claim = context->sso == 1 ? e->authentication_id : context->authentication_id;
-    const bool claimed = HasText(claim);
+    const bool claimed = qxnego_has_bytes(&claim);
     const bool matches = claimed && (SameText(claim, full) || SameText(claim, user));
     if (user == nullptr || (claimed && !matches)) {
-        WipeAndFree(&full);
-        WipeAndFree(&user);
+        qxnego_wipe_and_free(&full);
+        qxnego_wipe_and_free(&user);
         // Nobody readable, or somebody else than claimed: this negotiation
         // ends here, whatever the other mechanisms would do.
         major = RejectForPolicy(&m, QXNEGO_LOG_AUTH_ID_MISMATCH, e, context);
@@ -341,8 +328,8 @@ gssp_status VerifyAuthenticatedUser(gssp_status* minor, NegMechEntry* e, NegCont
     // A claim that names this user in either form is the user's own name.
     const char* refusal = nullptr;
     major = matches ? CheckPolicies(&m, claim, *e, context, &refusal) : CheckPolicies(&m, user, *e, context, &refusal);
-    WipeAndFree(&full);
-    WipeAndFree(&user);
+    qxnego_wipe_and_free(&full);
+    qxnego_wipe_and_free(&user);
     if (GSSP_ERROR(major)) return qxnego_result(minor, m, major);
     if (refusal != nullptr) return RejectForPolicy(minor, refusal, e, context);
     e->user_verified = 1;
@@ -364,7 +351,7 @@ extern "C" gssp_status QXNEGO_INT_SetAuthInfo(gssp_status* minor, const NegCrede
                                               NegContext* context) {
     if (context == nullptr) return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_FAILURE);
     context->sso = 0;
-    if (credential != nullptr && credential->name != nullptr && HasText(credential->name->text)) {
+    if (credential != nullptr && credential->name != nullptr && qxnego_has_bytes(&credential->name->text)) {
         bool has_authcid = false;
         gssp_status m = 0;
         const gssp_status major = TakeLogonData(&m, credential->name->text, context, &has_authcid);
@@ -417,7 +404,7 @@ extern "C" gssp_status QXNEGO_INT_Apply_Policy_Info(gssp_status* minor, NegConte
     gssp_OID_set allowed = nullptr;
     gssp_status m = 0;
     gssp_status major = gssp_inquire_mech_policy_for_user(&m, user, &allowed);
-    WipeAndFree(&user);
+    qxnego_wipe_and_free(&user);
     gssp_status ignored = 0;
     if (GSSP_ERROR(major)) {
         if (allowed != nullptr) qxgss_release_oid_set(&ignored, &allowed);

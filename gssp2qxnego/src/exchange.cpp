@@ -9,6 +9,7 @@
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
+#include "plugin_buffers.h"
 #include "process_state.h"
 #include "status_result.h"
 
@@ -33,8 +34,7 @@ gssp_status Reject(gssp_status* minor, NegMechEntry* e, const gssp_mech_info* me
         if (GSSP_ERROR(mech->display_status(&m, failed_minor, GSSP_C_MECH_CODE, e->oid, &message_context, &text))) {
             gssp_status ignored = 0;
             if (text.value != nullptr) gssp_release_buffer(&ignored, &text);
-            text.length = 0;
-            text.value = nullptr;
+            qxnego_clear_buffer(&text);
         }
     }
     gssp_status m = 0;
@@ -78,8 +78,7 @@ bool InRace(const NegMechEntry& e) {
 void ReleaseOutputToken(NegMechEntry* e) {
     gssp_status ignored = 0;
     if (e->output_token.value != nullptr) gssp_release_buffer(&ignored, &e->output_token);
-    e->output_token.length = 0;
-    e->output_token.value = nullptr;
+    qxnego_clear_buffer(&e->output_token);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "neg_context.h"
 #include "neg_mech_list.h"
 #include "neg_token.h"
+#include "plugin_buffers.h"
 #include "process_state.h"
 #include "status_result.h"
 
@@ -25,8 +26,7 @@ gssp_status CheckHandles(gssp_status* minor, gssp_ctx_id_t* context_handle, gssp
     if (output_token == nullptr)
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     // A call that returns before encoding hands back no stale token.
-    output_token->length = 0;
-    output_token->value = nullptr;
+    qxnego_clear_buffer(output_token);
     return qxnego_result(minor, QXNEGO_S_SUCCESS, 0);
 }
 

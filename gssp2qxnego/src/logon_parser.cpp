@@ -99,14 +99,6 @@ char* CopyText(const char* text, size_t n) {
     return copy;
 }
 
-void WipeAndFree(char** text) {
-    if (*text != NULL) {
-        qxnego_wipe(*text, strlen(*text) + 1);
-        qxnego_free(*text);
-        *text = NULL;
-    }
-}
-
 // The keyword the item starts with; a keyword followed directly by the end
 // of the string does not count.
 const Keyword* MatchKeyword(const char* item) {
@@ -319,7 +311,7 @@ extern "C" gssp_status qxat_parse_logon(gssp_status* minor, const char* logon, c
     if (status != QXGSS_MINOR_SUCCESS) {
         for (char** slot : out.slot) {
             if (slot != NULL) {
-                WipeAndFree(slot);
+                qxnego_wipe_and_free(slot);
             }
         }
     }

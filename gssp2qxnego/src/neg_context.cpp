@@ -10,6 +10,7 @@
 #include "mechanism_status.h"
 #include "neg_log.h"
 #include "neg_mech_list.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "process_state.h"
 #include "status_result.h"
@@ -65,8 +66,7 @@ extern "C" gssp_status QXNEGO_INT_DeleteNegContext(gssp_status* minor, NegContex
     gssp_status m = 0;
     for (gssp_buffer_desc* b : {&context->authentication_id, &context->user, &context->profile}) {
         if (b->value != nullptr) last.note(gssp_release_buffer(&m, b), m);
-        b->length = 0;
-        b->value = nullptr;
+        qxnego_clear_buffer(b);
     }
     last.note(QXNEGO_INT_ReleaseNegMechList(&m, &context->mech_list), m);
     if (context->log.records != nullptr) last.note(QXNEGO_INT_ReleaseNegLog(&m, context), m);
@@ -88,8 +88,7 @@ extern "C" gssp_status QXNEGO_delete_sec_context(gssp_status* minor, gssp_ctx_id
     }
     qxnego_free(context);
     if (output_token != nullptr) {
-        output_token->length = 0;
-        output_token->value = nullptr;
+        qxnego_clear_buffer(output_token);
     }
     *context_handle = nullptr;
     return GSSP_ERROR(major) ? qxnego_result(minor, m, major) : qxnego_result(minor, QXNEGO_S_SUCCESS, 0);

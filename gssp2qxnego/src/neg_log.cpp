@@ -371,8 +371,7 @@ extern "C" gssp_status QXNEGO_INT_RenderNegLog(gssp_status* minor, const NegCont
     if (output == nullptr) {
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
     }
-    output->length = 0;
-    output->value = nullptr;
+    qxnego_clear_buffer(output);
     if (context == nullptr) {
         return qxnego_result(minor, QXNEGO_E_BAD_NEG_CONTEXT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     }
@@ -396,8 +395,7 @@ extern "C" gssp_status QXNEGO_INT_RenderNegLog(gssp_status* minor, const NegCont
         return qxnego_result(minor, QXNEGO_E_MALLOC, GSSP_S_FAILURE);
     }
     PutLog(&w, &facts, log);
-    char* text = w.text;
-    output->value = text;
+    output->value = w.text;
     output->length = w.length;
     return qxnego_result(minor, QXNEGO_S_SUCCESS, GSSP_S_COMPLETE);
 }

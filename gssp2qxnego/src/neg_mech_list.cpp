@@ -4,6 +4,7 @@
 
 #include "mech_table.h"
 #include "mechanism_status.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "process_state.h"
 #include "status_result.h"
@@ -416,15 +417,13 @@ extern "C" gssp_status QXNEGO_INT_ProcessNegMech(gssp_status* minor, NegMechEntr
     if (decoded->input_token.length != 0) {
         ReleaseBuffer(&e->input_token, &last_major, &last_minor);
         e->input_token = decoded->input_token;
-        decoded->input_token.length = 0;
-        decoded->input_token.value = nullptr;
+        qxnego_clear_buffer(&decoded->input_token);
     }
     if (decoded->authentication_id.length != 0) {
         /* A second report must not lose the first one's bytes. */
         ReleaseBuffer(&e->authentication_id, &last_major, &last_minor);
         e->authentication_id = decoded->authentication_id;
-        decoded->authentication_id.length = 0;
-        decoded->authentication_id.value = nullptr;
+        qxnego_clear_buffer(&decoded->authentication_id);
     }
     ReleaseDecoded(decoded, &drop_major, &drop_minor);
     return qxnego_result(minor, last_minor, last_major);

@@ -85,8 +85,7 @@ void ReleaseDecoded(NegMechEntry* d) {
     d->oid = nullptr;
     for (gssp_buffer_desc* b : {&d->status_text, &d->input_token, &d->authentication_id}) {
         if (b->value != nullptr) gssp_release_buffer(&m, b);
-        b->length = 0;
-        b->value = nullptr;
+        qxnego_clear_buffer(b);
     }
 }
 
@@ -236,8 +235,7 @@ extern "C" gssp_status QXNEGO_INT_EncodeNegToken(gssp_status* minor, uint32_t Ne
                                                  gssp_buffer_t output) {
     if (output == nullptr)
         return qxnego_result(minor, QXNEGO_E_NULL_BUFFER, GSSP_S_CALL_INACCESSIBLE_WRITE | GSSP_S_FAILURE);
-    output->length = 0;
-    output->value = nullptr;
+    qxnego_clear_buffer(output);
     if (context == nullptr)
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_CALL_INACCESSIBLE_READ | GSSP_S_FAILURE);
     // Once the peer has reported its outcome there is nothing more to send.

@@ -4,6 +4,7 @@
 #define QXNEGO_PLUGIN_MEMORY_H
 
 #include <stddef.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -22,6 +23,16 @@ static inline void qxnego_wipe(void* p, size_t n) {
     volatile unsigned char* v = (volatile unsigned char*)p;
     while (n-- > 0) {
         *v++ = 0;
+    }
+}
+
+/* Wipes a NUL-terminated text (logon texts may carry a password) and frees
+ * it; *text is null afterwards. */
+static inline void qxnego_wipe_and_free(char** text) {
+    if (*text != NULL) {
+        qxnego_wipe(*text, strlen(*text) + 1);
+        qxnego_free(*text);
+        *text = NULL;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "framework_status.h"
 #include "gssp2qxnego.h"
 #include "mechanism_status.h"
+#include "plugin_buffers.h"
 #include "plugin_memory.h"
 #include "status_result.h"
 
@@ -141,8 +142,7 @@ extern "C" gssp_status qxat_fill_authorizations(gssp_status* minor, gssp_buffer_
                                                 const char* requested_user, const char* requested_profile,
                                                 int32_t with_extra_text) {
     if (output != NULL) {
-        output->length = 0;
-        output->value = NULL;
+        qxnego_clear_buffer(output);
     }
     if (info == NULL || info->second_name == NULL || info->default_user == NULL || output == NULL ||
         primary_name == NULL) {
@@ -236,8 +236,7 @@ extern "C" gssp_status qxat_fill_authorizations(gssp_status* minor, gssp_buffer_
 extern "C" gssp_status qxat_fill_mechinfo(gssp_status* minor, gssp_buffer_t existing, gssp_buffer_t output,
                                           const unsigned char* mech_flag, gssp_OID mech_oid) {
     if (output != NULL) {
-        output->length = 0;
-        output->value = NULL;
+        qxnego_clear_buffer(output);
     }
     if (output == NULL || mech_flag == NULL || mech_oid == NULL) {
         return qxnego_result(minor, QXNEGO_E_INVALID_INPUT, GSSP_S_FAILURE);
