@@ -338,8 +338,8 @@ TEST_F(NegMechListTest, CopyTakesTheEnabledEntriesAndLogsEach) {
 TEST_F(NegMechListTest, CopyFailures) {
     Configure({kA, kB}, Items({kA, kB}));
     ASSERT_EQ(0u, InitProcessState(&minor_));
-    NegMechList dest = {5, reinterpret_cast<NegMechEntry*>(&dest)};
-    const NegMechList empty = {0, nullptr};
+    NegMechList dest = {5, reinterpret_cast<NegMechEntry*>(&dest), 5, 0};
+    const NegMechList empty = {0, nullptr, 0, 0};
 
     EXPECT_EQ(kWriteFailure, QXNEGO_INT_GetNegMechList(&minor_, &qxnego_process_state.mech_list, nullptr, &ctx_));
     EXPECT_EQ(0xE3000409u, minor_);
@@ -370,7 +370,7 @@ TEST_F(NegMechListTest, CopyFailures) {
     EXPECT_EQ(2u, ctx_.mech_list.count);
 
     // Every mechanism disabled since configuration.
-    NegMechList none = {0, nullptr};
+    NegMechList none = {0, nullptr, 0, 0};
     for (uint32_t k = 0; k < MechCount; ++k) qxgss::DisableMechanism(k);
     EXPECT_EQ(kFailure, QXNEGO_INT_GetNegMechList(&minor_, &qxnego_process_state.mech_list, &none, nullptr));
     EXPECT_EQ(0xE3000406u, minor_);

@@ -270,7 +270,9 @@ TEST_F(AddNegPropertiesTest, LogLongerThanARecordEndsWithACountOfTheRecordsLeftO
                       data.substr(line_start));
         } else {
             EXPECT_EQ("*** Negotiation Log cut: 0 records left out ***\n", data.substr(line_start));
-            if (c.text[0] == 'l') EXPECT_EQ('\n', kept.back());
+            if (c.text[0] == 'l') {
+                EXPECT_EQ('\n', kept.back());
+            }
         }
         Release();
     }
