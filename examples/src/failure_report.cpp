@@ -6,23 +6,9 @@
 #include "framing.h"
 #include "mechanism_outcome.h"
 #include "print_line.h"
+#include "text_lines.h"
 
 namespace qxexample {
-namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        if (end > at) lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
-
-}  // namespace
 
 void ReportFailure(const Side& side, const std::exception& error, const Context& context, Socket& socket) {
     const std::string log = NegotiationLogIfAny(context);

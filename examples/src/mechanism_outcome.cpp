@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "text_lines.h"
+
 namespace qxexample {
 namespace {
 
@@ -40,12 +42,7 @@ void Merge(const Record& record, std::vector<MechanismOutcome>& outcomes) {
 std::vector<MechanismOutcome> MechanismOutcomes(const std::string& log) {
     std::vector<MechanismOutcome> outcomes;
     Record record;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        std::size_t end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        const std::string line = log.substr(at, end - at);
-        at = end + 1;
+    for (const std::string& line : Lines(log)) {
         if (line.compare(0, sizeof kRecordStart - 1, kRecordStart) == 0) {
             Merge(record, outcomes);
             record = Record();

@@ -115,8 +115,8 @@ OM_uint32 SecondsLeft(const HeldCredential& held) {
 
 std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, gss_cred_usage_t usage,
                                                         OM_uint32* major, OM_uint32* minor) {
-    const std::optional<Source> source =
-        Watch(usage == GSS_C_ACCEPT ? mech.acceptor_source : mech.initiator_source);
+    const char* variable = usage == GSS_C_ACCEPT ? mech.acceptor_source : mech.initiator_source;
+    const std::optional<Source> source = Watch(variable);
     if (!source) return Acquire(mech, usage, major, minor);
 
     Slot& slot = SlotOf(mech, usage);
@@ -138,7 +138,7 @@ std::shared_ptr<const HeldCredential> DefaultCredential(const Mechanism& mech, g
     for (int attempt = 0; attempt < 2; ++attempt) {
         held = Acquire(mech, usage, major, minor);
         if (!held) return nullptr;
-        const std::optional<Source> after = Watch(usage == GSS_C_ACCEPT ? mech.acceptor_source : mech.initiator_source);
+        const std::optional<Source> after = Watch(variable);
         if (after && *after == *before) {
             slot.held = held;
             slot.source = *after;
